@@ -1,0 +1,26 @@
+# pellaro_add_qtest(NAME <name> SOURCES <files...> LIBS <targets...>
+#                   [LABEL unit|gui|system] [TIMEOUT seconds] [ENV VAR=VALUE...])
+# One Qt Test executable registered with CTest. Unit and GUI tests run on the
+# offscreen platform; system tests bring their own display, bus and servers.
+function(pellaro_add_qtest)
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PELLARO_TEST_BIN_DIR})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  target_compile_definitions(${T_NAME} PRIVATE
+    PELLARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PELLARO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env ${T_ENV})
+  if(NOT T_LABEL STREQUAL "system")
+    list(APPEND env QT_QPA_PLATFORM=offscreen)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "${env}")
+endfunction()
