@@ -1,0 +1,91 @@
+#pragma once
+// AgentHost: what the agent's dialogs (account and options, function
+// customization, notice box, About box) need from the agent. The main window
+// implements it; the dialogs never see the main window itself, so they can be
+// driven in tests by a small host of their own.
+#include <QSize>
+#include <QString>
+
+class QObject;
+class QWidget;
+struct FunctionEntry;
+
+class AgentHost {
+public:
+    virtual ~AgentHost() = default;
+
+    // Settings fields kept in sysfile.ini.
+    virtual QString serverAddress() const = 0;
+    virtual void setServerAddress(const QString& address) = 0;
+    virtual QString userNo() const = 0;
+    virtual void setUserNo(const QString& account) = 0;
+    virtual QString password() const = 0;  // plain, as typed
+    virtual void setPassword(const QString& password) = 0;
+    virtual bool autoRun() const = 0;
+    virtual void setAutoRun(bool on) = 0;
+    virtual bool noPopup() const = 0;
+    virtual void setNoPopup(bool on) = 0;
+    virtual bool noSound() const = 0;
+    virtual void setNoSound(bool on) = 0;
+    virtual bool showErrors() const = 0;
+    virtual void setShowErrors(bool on) = 0;
+    virtual int timeOut() const = 0;  // seconds a page request may take
+    virtual void setTimeOut(int seconds) = 0;
+    virtual QString systemName() const = 0;
+    // Writes every settings field to sysfile.ini (password scrambled).
+    virtual void SaveSettings() = 0;
+
+    // Login state.
+    virtual void setUserID(const QString& id) = 0;
+    // One response-time sample: the first becomes the average, later ones
+    // count 0.4 against 0.6 for the previous average; SampleCount + 1.
+    virtual void addSpeedSample(double seconds) = 0;
+
+    // The agent's directory (ends with "/"): programs, sysfile.ini,
+    // sysclient.ini and the list's work copies live there.
+    virtual QString agentDirectory() const = 0;
+    // Full path of the agent's program file (what autostart runs).
+    virtual QString agentProgram() const = 0;
+
+    // Requests. PostAndReadText posts the form text (sent as GBK bytes) and
+    // reads the page text within timeOut(); true when a text was read. A
+    // time-out ends the calling command through the agent's silent abort.
+    virtual bool IsServerReachable(const QString& address) = 0;
+    virtual bool PostAndReadText(const QString& url, const QString& data, QString& text) = 0;
+
+    // Small services.
+    virtual void LogError(const QString& text) = 0;
+    // Downloads url into file; a failed download leaves file as it was.
+    virtual bool DownloadFile(const QString& url, const QString& file) = 0;
+
+    // The function list (sysclient.ini) and the menu built from it.
+    virtual bool LoadFunctionList() = 0;
+    virtual void BuildFunctionMenu() = 0;
+    virtual const FunctionEntry& functionEntry(int slot) const = 0;  // slot 1 ... 25
+
+    // Status shown in the tray (tip, icon, menu enabling).
+    virtual void RefreshStatus() = 0;
+
+    // Width and height of the desktop work area, refreshed (GetWorkArea).
+    virtual QSize GetWorkArea() = 0;
+
+    // The poll timer (Timer1): dialogs and notices pause it while they are open.
+    virtual bool pollTimerEnabled() const = 0;
+    virtual void setPollTimerEnabled(bool on) = 0;
+
+    // Owner of the agent's boxes (may be null).
+    virtual QWidget* hostWindow() = 0;
+
+    // The maker's addresses: the full upgrade program and the maker's site
+    // (its root answers the reachability test before an upgrade is started),
+    // and the product page linked from the About box. Settings with defaults.
+    virtual QString upgradeAddress() const = 0;
+    virtual QString makerSiteAddress() const = 0;
+    virtual QString productPageAddress() const = 0;
+
+    // The agent's notice box: text, the object of the user action that led
+    // to it (or null) and a message-box style (48: OK alone, else OK and
+    // Cancel). Returns 1 for OK, 2 for Cancel. Pauses the poll timer while
+    // open and gives it back its state. Implemented in notice_box.cpp.
+    int ShowNotice(const QString& text, QObject* sender, int style);
+};
