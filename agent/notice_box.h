@@ -18,7 +18,7 @@ public:
     void setTag(int t) { Tag = t; }
 
     // Style 48 shows the single OK button; any other style OK and Cancel.
-    void setStyle(int style);
+    void setButtonStyle(int style);
 
     QLabel* Image1;
     QLabel* StaticText1;
