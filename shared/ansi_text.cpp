@@ -1,0 +1,64 @@
+#include "ansi_text.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace Ansi {
+
+namespace {
+constexpr const char *kCodePage = "GBK";
+}
+
+QString toUnicode(const QByteArray &ansi)
+{
+    QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
+    return decoder.decode(ansi);
+}
+
+QByteArray fromUnicode(const QString &text)
+{
+    QStringEncoder encoder(kCodePage, QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
+}
+
+void lowerCaseInPlace(QByteArray &bytes)
+{
+    char *p = bytes.data();
+    char *const end = p + bytes.size();
+    for (; p != end; ++p) {
+        if (*p >= 'A' && *p <= 'Z')
+            *p = char(*p + 32);
+    }
+}
+
+QByteArray lowerCase(QByteArray bytes)
+{
+    lowerCaseInPlace(bytes);
+    return bytes;
+}
+
+QByteArray upperCase(QByteArray bytes)
+{
+    char *p = bytes.data();
+    char *const end = p + bytes.size();
+    for (; p != end; ++p) {
+        if (*p >= 'a' && *p <= 'z')
+            *p = char(*p - 32);
+    }
+    return bytes;
+}
+
+QByteArray trimmed(const QByteArray &bytes)
+{
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    while (begin < end && quint8(bytes[begin]) <= 32)
+        ++begin;
+    while (end > begin && quint8(bytes[end - 1]) <= 32)
+        --end;
+    if (begin == 0 && end == bytes.size())
+        return bytes;
+    return bytes.mid(begin, end - begin);
+}
+
+} // namespace Ansi

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QList>
+#include <QString>
+
+// An INI file read and written the way the Windows profile-string functions do
+// it, so that files exchanged with the server and with older installations keep
+// their meaning:
+//  - section and key names match without regard to case (letters A to Z);
+//  - the first of two sections or keys of the same name is the one that counts;
+//  - a text value is at most 2047 bytes long (the 2048-byte buffer of the
+//    profile functions with its terminating zero); blanks around it and one
+//    pair of enclosing quotes are dropped;
+//  - an integer is decimal text or hexadecimal after "0x"/"0X"; anything else
+//    reads as the caller's default;
+//  - writing a key replaces its value in place, creates the key or the section
+//    when missing and leaves every other line byte for byte as it was; a key
+//    written with an empty value stays as "key=".
+// Texts are GBK bytes. The file is read once, when the object is made; writes
+// change the copy in memory, and save() puts it on disk in one step (a
+// temporary file beside it, renamed over it), so a crash never leaves half a
+// file. A file that starts with a UTF-16 byte-order mark is read and written
+// back in UTF-16; a UTF-8 mark is kept and skipped.
+class IniFile
+{
+public:
+    explicit IniFile(const QString &path);
+
+    QString path() const { return m_path; }
+    // Whether the file could be read when the object was made.
+    bool existed() const { return m_existed; }
+
+    bool hasSection(const QByteArray &section) const;
+    bool hasKey(const QByteArray &section, const QByteArray &key) const;
+
+    QByteArray readString(const QByteArray &section, const QByteArray &key,
+                          const QByteArray &defaultValue = {}) const;
+    // readString, converted from GBK.
+    QString readText(const QByteArray &section, const QByteArray &key,
+                     const QString &defaultValue = {}) const;
+    qint32 readInteger(const QByteArray &section, const QByteArray &key,
+                       qint32 defaultValue) const;
+
+    // A value is cut at its first line break or zero byte: a line of the file
+    // holds one value, and no value may start a section or key of its own.
+    void writeString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
+    void writeText(const QByteArray &section, const QByteArray &key, const QString &value);
+    void writeInteger(const QByteArray &section, const QByteArray &key, qint32 value);
+
+    bool isModified() const { return m_modified; }
+
+    // Writes the file through a temporary file that is renamed over it. With
+    // permissions given, the file gets exactly these (before it appears under
+    // its name); otherwise an existing file keeps its own and a new one gets
+    // the usual ones. Returns false, with errorString(), when it cannot.
+    bool save(QFileDevice::Permissions permissions = {});
+    QString errorString() const { return m_error; }
+
+    // An integer value as readInteger takes it: decimal with an optional sign,
+    // or "0x"/"0X" and up to 32 bits of hexadecimal digits. *ok is false for
+    // any other text.
+    static qint32 parseInteger(const QByteArray &text, bool *ok);
+
+private:
+    enum class LineKind { Other, Section, Key };
+    struct Line
+    {
+        QByteArray text; // without its line end
+        QByteArray end;  // "\r\n", "\n", "\r" or empty for a last line without one
+        LineKind kind = LineKind::Other;
+        QByteArray name; // section or key name, as written
+        qsizetype valueStart = 0;
+    };
+    enum class Encoding { Ansi, Utf8Bom, Utf16LE, Utf16BE };
+
+    void parse(const QByteArray &bytes);
+    static Line makeLine(QByteArray text, QByteArray end);
+    qsizetype findSection(const QByteArray &section) const;
+    qsizetype sectionEnd(qsizetype header) const;
+    qsizetype findKey(qsizetype header, const QByteArray &key) const;
+    QByteArray lineEnd() const;
+    QByteArray serialize() const;
+
+    QString m_path;
+    QList<Line> m_lines;
+    Encoding m_encoding = Encoding::Ansi;
+    bool m_existed = false;
+    bool m_modified = false;
+    QString m_error;
+};
