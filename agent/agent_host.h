@@ -3,35 +3,22 @@
 // customization, notice box, About box) need from the agent. The main window
 // implements it; the dialogs never see the main window itself, so they can be
 // driven in tests by a small host of their own.
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
 class QObject;
 class QWidget;
 struct FunctionEntry;
+struct AgentSettings;
 
 class AgentHost {
 public:
     virtual ~AgentHost() = default;
 
-    // Settings fields kept in sysfile.ini.
-    virtual QString serverAddress() const = 0;
-    virtual void setServerAddress(const QString& address) = 0;
-    virtual QString userNo() const = 0;
-    virtual void setUserNo(const QString& account) = 0;
-    virtual QString password() const = 0;  // plain, as typed
-    virtual void setPassword(const QString& password) = 0;
-    virtual bool autoRun() const = 0;
-    virtual void setAutoRun(bool on) = 0;
-    virtual bool noPopup() const = 0;
-    virtual void setNoPopup(bool on) = 0;
-    virtual bool noSound() const = 0;
-    virtual void setNoSound(bool on) = 0;
-    virtual bool showErrors() const = 0;
-    virtual void setShowErrors(bool on) = 0;
-    virtual int timeOut() const = 0;  // seconds a page request may take
-    virtual void setTimeOut(int seconds) = 0;
-    virtual QString systemName() const = 0;
+    // Settings fields kept in sysfile.ini (ServerAddress, UserNo, Password,
+    // AutoRun, NoPopup, NoSound, ShowErrors, TimeOut, SystemName, ...).
+    virtual AgentSettings& settings() = 0;
     // Writes every settings field to sysfile.ini (password scrambled).
     virtual void SaveSettings() = 0;
 
@@ -42,16 +29,19 @@ public:
     virtual void addSpeedSample(double seconds) = 0;
 
     // The agent's directory (ends with "/"): programs, sysfile.ini,
-    // sysclient.ini and the list's work copies live there.
+    // sysclient.ini and the list's work copies live there. The maker's
+    // addresses (upgrade, site, product page) are read from sysfile.ini there.
     virtual QString agentDirectory() const = 0;
     // Full path of the agent's program file (what autostart runs).
     virtual QString agentProgram() const = 0;
 
-    // Requests. PostAndReadText posts the form text (sent as GBK bytes) and
-    // reads the page text within timeOut(); true when a text was read. A
-    // time-out ends the calling command through the agent's silent abort.
+    // Requests. PostAndReadText posts the form body (GBK bytes, as
+    // ServerRequests::AccountBody gives it) and reads the page text within
+    // settings().TimeOut seconds; true when a text was read. A time-out ends
+    // the calling command through the agent's silent abort (an exception the
+    // application's handler swallows).
     virtual bool IsServerReachable(const QString& address) = 0;
-    virtual bool PostAndReadText(const QString& url, const QString& data, QString& text) = 0;
+    virtual bool PostAndReadText(const QString& url, const QByteArray& data, QString& text) = 0;
 
     // Small services.
     virtual void LogError(const QString& text) = 0;
@@ -75,13 +65,6 @@ public:
 
     // Owner of the agent's boxes (may be null).
     virtual QWidget* hostWindow() = 0;
-
-    // The maker's addresses: the full upgrade program and the maker's site
-    // (its root answers the reachability test before an upgrade is started),
-    // and the product page linked from the About box. Settings with defaults.
-    virtual QString upgradeAddress() const = 0;
-    virtual QString makerSiteAddress() const = 0;
-    virtual QString productPageAddress() const = 0;
 
     // The agent's notice box: text, the object of the user action that led
     // to it (or null) and a message-box style (48: OK alone, else OK and
