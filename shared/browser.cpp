@@ -1,0 +1,25 @@
+#include "browser.h"
+
+Browser::Browser(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Browser::~Browser() = default;
+
+QList<QPair<QByteArray, QByteArray>> Browser::headerLines(const QByteArray &headers)
+{
+    QList<QPair<QByteArray, QByteArray>> result;
+    QByteArray normalised = headers;
+    normalised.replace('\r', '\n');
+    for (const QByteArray &line : normalised.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        if (name.isEmpty())
+            continue;
+        result.append({name, line.mid(colon + 1).trimmed()});
+    }
+    return result;
+}
