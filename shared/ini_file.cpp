@@ -47,7 +47,7 @@ QByteArray trimBlanks(const QByteArray &text)
 }
 
 // A value ends at its first zero byte, as the profile functions hand it over as
-// a zero-terminated text; line breaks cannot be part of a stored line anyway.
+// a zero-terminated text, and at a line break, which would start a line of its own.
 QByteArray cutValue(const QByteArray &value)
 {
     qsizetype end = 0;
@@ -63,8 +63,10 @@ IniFile::IniFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (file.exists())
+        if (file.exists()) {
+            m_unreadable = true;
             qCWarning(lcIni) << "cannot read" << path << file.errorString();
+        }
         return;
     }
     m_existed = true;
@@ -336,6 +338,12 @@ QByteArray IniFile::serialize() const
 
 bool IniFile::save(QFileDevice::Permissions permissions)
 {
+    if (m_unreadable) {
+        // Writing would replace lines that were never read.
+        m_error = QStringLiteral("the file exists but could not be read");
+        qCWarning(lcIni) << "not writing" << m_path << "because it could not be read";
+        return false;
+    }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
         m_error = file.errorString();

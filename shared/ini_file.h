@@ -54,7 +54,8 @@ public:
     // Writes the file through a temporary file that is renamed over it. With
     // permissions given, the file gets exactly these (before it appears under
     // its name); otherwise an existing file keeps its own and a new one gets
-    // the usual ones. Returns false, with errorString(), when it cannot.
+    // the usual ones. Returns false, with errorString(), when it cannot, and
+    // refuses to replace a file that exists but could not be read.
     bool save(QFileDevice::Permissions permissions = {});
     QString errorString() const { return m_error; }
 
@@ -87,6 +88,7 @@ private:
     QList<Line> m_lines;
     Encoding m_encoding = Encoding::Ansi;
     bool m_existed = false;
+    bool m_unreadable = false;
     bool m_modified = false;
     QString m_error;
 };

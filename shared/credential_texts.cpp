@@ -1,0 +1,126 @@
+#include "credential_texts.h"
+
+#include "ansi_text.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+// The value after key in rest, up to the next ";" (or the end of the text);
+// rest then loses everything through that ";". A missing key gives an empty
+// value and leaves rest as it is.
+QByteArray takeField(QByteArrayView &rest, QByteArrayView key)
+{
+    const qsizetype at = rest.indexOf(key);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + key.size();
+    qsizetype end = rest.indexOf(';', start);
+    if (end < 0)
+        end = rest.size();
+    const QByteArray value = rest.sliced(start, end - start).toByteArray();
+    rest = rest.sliced(qMin(end + 1, rest.size()));
+    return value;
+}
+
+// The samples' decimal separator is the locale's; the digits stay ASCII.
+QByteArray decimalPoint()
+{
+    return Ansi::fromUnicode(QLocale().decimalPoint());
+}
+
+} // namespace
+
+QByteArray CredentialRequest(const char *marker, const QString &caption)
+{
+    return QByteArray(marker) + Ansi::fromUnicode(caption);
+}
+
+QByteArray TabsightCredentialRequest(int slot, const QString &caption)
+{
+    return QByteArray(CredentialMarker::Tabsight) + QByteArray::number(slot).rightJustified(2, '0')
+           + Ansi::fromUnicode(caption);
+}
+
+QByteArray ComposeCredentialReply(const CredentialReply &reply)
+{
+    return QByteArray(reply.Online ? "1" : "0") + "G_OAURL:" + Ansi::fromUnicode(reply.ServerAddress)
+           + ";G_User:" + Ansi::fromUnicode(reply.UserNo) + ";G_PSW:" + Ansi::fromUnicode(reply.Password)
+           + ";G_UserID:" + Ansi::fromUnicode(reply.UserID) + ";G_UserName:"
+           + Ansi::fromUnicode(reply.UserName) + ";G_Path:" + Ansi::fromUnicode(reply.Path);
+}
+
+bool ParseCredentialReply(const QByteArray &text, CompanionCredentials &state)
+{
+    constexpr QByteArrayView urlKey("G_OAURL:");
+    const qsizetype urlAt = text.indexOf(urlKey);
+    if (urlAt < 0)
+        return false;
+
+    state.ReplyOnline = text.startsWith('1');
+    // The address runs to the first ";" of the whole text, which the layout
+    // places right after it.
+    const qsizetype firstSemicolon = text.indexOf(';');
+    const qsizetype urlStart = urlAt + urlKey.size();
+    state.G_OAURL = firstSemicolon > urlStart
+                        ? Ansi::toUnicode(text.mid(urlStart, firstSemicolon - urlStart))
+                        : QString();
+    QByteArrayView rest(text);
+    if (firstSemicolon >= 0)
+        rest = rest.sliced(firstSemicolon + 1);
+
+    state.G_User = Ansi::toUnicode(takeField(rest, "G_User:"));
+    state.G_PSW = Ansi::toUnicode(takeField(rest, "G_PSW:"));
+    state.G_UserID = Ansi::toUnicode(takeField(rest, "G_UserID:"));
+    const QByteArray userName = takeField(rest, "G_UserName:");
+    state.G_UserName = Ansi::toUnicode(userName);
+    constexpr QByteArrayView pathKey("G_Path:");
+    const qsizetype pathAt = rest.indexOf(pathKey);
+    state.G_Path = pathAt < 0 ? QString()
+                              : Ansi::toUnicode(rest.sliced(pathAt + pathKey.size()).toByteArray());
+
+    state.Authenticated = state.ReplyOnline && !Ansi::trimmed(userName).isEmpty();
+    return true;
+}
+
+QString LinkToolUserStatus(const CompanionCredentials &state)
+{
+    return QStringLiteral("用户：") + (state.Authenticated ? state.G_UserName : QStringLiteral("未认证"));
+}
+
+QString BrowserUserStatus(const CompanionCredentials &state)
+{
+    return QStringLiteral("Pellaro--当前用户（")
+           + (state.Authenticated ? state.G_UserName : QStringLiteral("未认证")) + QStringLiteral("）");
+}
+
+QByteArray SpeedSampleText(double seconds)
+{
+    QByteArray text = QByteArray::number(seconds, 'f', 2);
+    const qsizetype point = text.indexOf('.');
+    if (point >= 0)
+        text.replace(point, 1, decimalPoint());
+    return text;
+}
+
+std::optional<double> ReadSpeedSample(const QByteArray &text)
+{
+    QByteArray number = Ansi::trimmed(text);
+    const QByteArray point = decimalPoint();
+    if (number.contains('.') && point != ".")
+        return std::nullopt;
+    const qsizetype at = number.indexOf(point);
+    if (at >= 0)
+        number.replace(at, point.size(), ".");
+    for (const char c : std::as_const(number)) {
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'))
+            return std::nullopt; // no exponents, no words such as "inf"
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// The requests every program of the suite sends to the OA server: page
+// addresses, the account body, the password digest and the time stamp, and how
+// the answers are read. Values go into bodies and addresses as they are, not
+// percent-encoded, as GBK bytes: the server expects them so. Build a QUrl from
+// an address with QUrl::fromEncoded(address, QUrl::TolerantMode), which keeps
+// those bytes on the wire.
+namespace ServerRequests {
+
+// Lower-case MD5 hex of the GBK bytes of the password; for the empty password
+// the 16 digits 9 to 24 of the empty input's digest, as the server expects.
+QByteArray PasswordDigest(const QString &password);
+// Always the 32-digit MD5 hex, the empty password included (the direct-login
+// browser's own form).
+QByteArray FullPasswordDigest(const QString &password);
+
+// "yyyymmddhhmmss" of the given local time; the overload without it reads Clock::now().
+QByteArray TimeStamp(const QDateTime &now);
+QByteArray TimeStamp();
+
+// "Userno=" + account + "&Psw=" + PasswordDigest(password).
+QByteArray AccountBody(const QString &userNo, const QString &password);
+
+// "userid=" + (userId + 10000) + "&password=" + digest + "&tempID=" + time
+// stamp; nullopt when userId is not a whole number.
+std::optional<QByteArray> LoginQuery(const QString &userId, const QString &password,
+                                     const QDateTime &now);
+std::optional<QByteArray> LoginQuery(const QString &userId, const QString &password);
+
+// Addresses below the base address, which ends with "/".
+QByteArray LoginCheckAddress(const QString &serverAddress);
+QByteArray MessageCountAddress(const QString &serverAddress, const QDateTime &now);
+QByteArray MessagePageAddress(const QString &serverAddress, const QString &userNo,
+                              const QString &password, const QDateTime &now);
+// serverAddress + "oalogin.jsp?" + LoginQuery; nullopt when userId is not a number.
+std::optional<QByteArray> BrowserLoginAddress(const QString &serverAddress, const QString &userId,
+                                              const QString &password, const QDateTime &now);
+
+// The login check answer: a user id, ";" and the user's name, or a text that
+// starts with "0" when the server refuses the account.
+struct LoginAnswer
+{
+    bool refused = true;   // no text, or a text that starts with "0"
+    QByteArray userId;     // GBK bytes before the first ";"
+    QByteArray userName;   // at most 30 GBK bytes after it (a cut may split a character)
+    // A login counts only when it was not refused and a name came back.
+    bool loggedIn() const { return !refused && !userName.isEmpty(); }
+};
+LoginAnswer ReadLoginAnswer(const QByteArray &answer);
+LoginAnswer ReadLoginAnswer(const QString &answer);
+
+// The message count answer: a decimal number with blanks or control
+// characters around it; nullopt when it is not one (the caller counts 0 and
+// logs the text).
+std::optional<int> ReadMessageCount(const QByteArray &answer);
+std::optional<int> ReadMessageCount(const QString &answer);
+
+} // namespace ServerRequests
