@@ -1,0 +1,176 @@
+#include "clock.h"
+#include "server_requests.h"
+
+#include <QTest>
+
+using namespace ServerRequests;
+
+class TestServerRequests : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void passwordDigest_data();
+    void passwordDigest();
+    void timeStamp();
+    void loginQuery_data();
+    void loginQuery();
+    void addresses();
+    void loginAnswer_data();
+    void loginAnswer();
+    void loginAnswerOfAnyBytes();
+    void messageCount_data();
+    void messageCount();
+
+private:
+    const QDateTime m_now{QDate(2024, 3, 5), QTime(7, 8, 9)};
+};
+
+void TestServerRequests::cleanup()
+{
+    Clock::setSource({});
+}
+
+void TestServerRequests::passwordDigest_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("digest");
+    QTest::addColumn<QByteArray>("full");
+    QTest::newRow("empty: sixteen digits") << QString() << QByteArray("8f00b204e9800998")
+                                           << QByteArray("d41d8cd98f00b204e9800998ecf8427e");
+    QTest::newRow("ascii") << QStringLiteral("abc") << QByteArray("900150983cd24fb0d6963f7d28e17f72")
+                           << QByteArray("900150983cd24fb0d6963f7d28e17f72");
+    QTest::newRow("gbk bytes are hashed") << QStringLiteral("密码") << QByteArray("d2293e30f0c964c5f6242486aa8a483c")
+                                          << QByteArray("d2293e30f0c964c5f6242486aa8a483c");
+}
+
+void TestServerRequests::passwordDigest()
+{
+    QFETCH(QString, password);
+    QFETCH(QByteArray, digest);
+    QFETCH(QByteArray, full);
+    QCOMPARE(PasswordDigest(password), digest);
+    QCOMPARE(FullPasswordDigest(password), full);
+}
+
+void TestServerRequests::timeStamp()
+{
+    QCOMPARE(TimeStamp(m_now), QByteArray("20240305070809"));
+    QCOMPARE(TimeStamp(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))), QByteArray("20241231235959"));
+    QDateTime now = m_now.addMSecs(100);
+    Clock::setSource([&now] { return now; });
+    const QByteArray first = TimeStamp();
+    now = now.addMSecs(800);
+    QCOMPARE(TimeStamp(), first); // the same second
+    now = now.addMSecs(200);
+    QCOMPARE(TimeStamp(), QByteArray("20240305070810"));
+}
+
+void TestServerRequests::loginQuery_data()
+{
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<QByteArray>("query"); // empty: impossible
+    QTest::newRow("offset") << QStringLiteral("25")
+                            << QByteArray("userid=10025&password=900150983cd24fb0d6963f7d28e17f72&tempID=20240305070809");
+    QTest::newRow("zero") << QStringLiteral("0")
+                          << QByteArray("userid=10000&password=900150983cd24fb0d6963f7d28e17f72&tempID=20240305070809");
+    QTest::newRow("large id does not overflow") << QStringLiteral("2147483647")
+                                                << QByteArray("userid=2147493647&password=900150983cd24fb0d6963f7d28e17f72&tempID=20240305070809");
+    QTest::newRow("empty id") << QString() << QByteArray();
+    QTest::newRow("not a number") << QStringLiteral("25a") << QByteArray();
+    QTest::newRow("chinese") << QStringLiteral("二五") << QByteArray();
+}
+
+void TestServerRequests::loginQuery()
+{
+    QFETCH(QString, userId);
+    QFETCH(QByteArray, query);
+    const auto built = LoginQuery(userId, QStringLiteral("abc"), m_now);
+    QCOMPARE(built.value_or(QByteArray()), query);
+    const auto address = BrowserLoginAddress(QStringLiteral("http://oa/"), userId, QStringLiteral("abc"), m_now);
+    QCOMPARE(address.value_or(QByteArray()), query.isEmpty() ? QByteArray() : "http://oa/oalogin.jsp?" + query);
+}
+
+void TestServerRequests::addresses()
+{
+    const QString server = QStringLiteral("http://oa.example:8080/oa/");
+    QCOMPARE(AccountBody(QStringLiteral("张三"), QString()), QByteArray("Userno=\xd5\xc5\xc8\xfd&Psw=8f00b204e9800998"));
+    QCOMPARE(LoginCheckAddress(server), QByteArray("http://oa.example:8080/oa/SYSTEMFILES/message/checkuser.jsp"));
+    QCOMPARE(MessageCountAddress(server, m_now),
+             QByteArray("http://oa.example:8080/oa/SYSTEMFILES/message/checkuserhints.jsp?tempID=20240305070809"));
+    QCOMPARE(MessagePageAddress(server, QStringLiteral("a&b"), QStringLiteral("abc"), m_now),
+             QByteArray("http://oa.example:8080/oa/SYSTEMFILES/message/getuserhints.jsp?Userno=a&b"
+                        "&Psw=900150983cd24fb0d6963f7d28e17f72&tempID=20240305070809"));
+}
+
+void TestServerRequests::loginAnswer_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QByteArray>("userId");
+    QTest::addColumn<QByteArray>("userName");
+    QTest::addColumn<bool>("loggedIn");
+    const QByteArray zhang = "\xd5\xc5\xc8\xfd";
+    QTest::newRow("id and name") << "25;" + zhang << false << QByteArray("25") << zhang << true;
+    QTest::newRow("only zero") << QByteArray("0") << true << QByteArray() << QByteArray() << false;
+    QTest::newRow("starts with zero") << QByteArray("0;\xd3\xc3\xbb\xa7\xb2\xbb\xb4\xe6\xd4\xda") << true
+                                      << QByteArray() << QByteArray() << false;
+    QTest::newRow("empty") << QByteArray() << true << QByteArray() << QByteArray() << false;
+    QTest::newRow("no name") << QByteArray("25;") << false << QByteArray("25") << QByteArray() << false;
+    QTest::newRow("no separator") << QByteArray("hello") << false << QByteArray() << QByteArray("hello") << true;
+    QTest::newRow("name cut at 30 bytes") << "7;" + zhang.repeated(10) << false << QByteArray("7")
+                                          << zhang.repeated(7) + "\xd5\xc5" << true;
+    QTest::newRow("cut may split a character") << "7;a" + zhang.repeated(8) << false << QByteArray("7")
+                                               << "a" + zhang.repeated(7) + "\xd5" << true;
+    QTest::newRow("second separator stays in the name") << QByteArray("7;a;b") << false << QByteArray("7")
+                                                        << QByteArray("a;b") << true;
+}
+
+void TestServerRequests::loginAnswer()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, refused);
+    QFETCH(QByteArray, userId);
+    QFETCH(QByteArray, userName);
+    QFETCH(bool, loggedIn);
+    const LoginAnswer read = ReadLoginAnswer(answer);
+    QCOMPARE(read.refused, refused);
+    QCOMPARE(read.userId, userId);
+    QCOMPARE(read.userName, userName);
+    QCOMPARE(read.loggedIn(), loggedIn);
+}
+
+void TestServerRequests::loginAnswerOfAnyBytes()
+{
+    const QByteArray big(1024 * 1024, ';');
+    QCOMPARE(ReadLoginAnswer(big).userName, QByteArray(30, ';'));
+    QCOMPARE(ReadLoginAnswer(QByteArray(1024 * 1024, 'x')).userName.size(), 30);
+    const LoginAnswer fromText = ReadLoginAnswer(QStringLiteral("25;张三"));
+    QCOMPARE(fromText.userName, QByteArray("\xd5\xc5\xc8\xfd"));
+}
+
+void TestServerRequests::messageCount_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("count"); // -1: not a number
+    QTest::newRow("number") << QByteArray("3") << 3;
+    QTest::newRow("blanks and controls around") << QByteArray(" \t3\r\n\0", 6) << 3;
+    QTest::newRow("zero") << QByteArray("0") << 0;
+    QTest::newRow("word") << QByteArray("error") << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+    QTest::newRow("two numbers") << QByteArray("1 2") << -1;
+    QTest::newRow("html page") << QByteArray("<html><body>3</body></html>") << -1;
+    QTest::newRow("one megabyte") << QByteArray(1024 * 1024, '9') << -1;
+}
+
+void TestServerRequests::messageCount()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, count);
+    const std::optional<int> read = ReadMessageCount(answer);
+    QCOMPARE(read.value_or(-1), count);
+}
+
+QTEST_GUILESS_MAIN(TestServerRequests)
+#include "tst_server_requests.moc"

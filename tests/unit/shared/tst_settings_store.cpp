@@ -1,0 +1,373 @@
+#include "ini_file.h"
+#include "settings_store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void scrambleLayout();
+    void passwordRoundTrip_data();
+    void passwordRoundTrip();
+    void decodeDamagedText_data();
+    void decodeDamagedText();
+    void saveWritesElevenKeysInOrder();
+    void saveKeepsOtherLinesAndResetsFuns();
+    void fileIsForItsOwnerAlone();
+    void loadMissingFileLeavesFields();
+    void loadReadsKeys();
+    void loadAppliesWrittenBackDefaults_data();
+    void loadAppliesWrittenBackDefaults();
+    void optionsAndTimeOut_data();
+    void optionsAndTimeOut();
+    void damagedPasswordIsLoggedWithoutSecret();
+    void scrambleKeyFromTheFile();
+    void clearStoredAccount();
+    void badFilesGiveDefaults_data();
+    void badFilesGiveDefaults();
+    void iif();
+
+private:
+    void writeFile(const QByteArray &bytes);
+    QByteArray readFile() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void TestSettingsStore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(QStringLiteral("sysfile.ini"));
+}
+
+void TestSettingsStore::writeFile(const QByteArray &bytes)
+{
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray TestSettingsStore::readFile() const
+{
+    QFile file(m_path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void TestSettingsStore::scrambleLayout()
+{
+    // Files written by earlier installations carry exactly these digits.
+    QCOMPARE(EncodePassword(QStringLiteral("abc"), 300), QByteArray("940034036038030132134380420350370391311331"));
+    QCOMPARE(EncodePassword(QString(), 300), QByteArray("032034036038030132134310330350370391311331"));
+    QCOMPARE(EncodePassword(QStringLiteral("x"), kMinScrambleKey).size(), 42);
+    QCOMPARE(EncodePassword(QStringLiteral("\u00ff\u00ff\u00ff\u00ff\u00ff\u00ff\u00ff"), kMaxScrambleKey).size(), 42);
+}
+
+void TestSettingsStore::passwordRoundTrip_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("reloaded");
+    QTest::newRow("ascii") << QStringLiteral("secret") << QStringLiteral("secret");
+    QTest::newRow("fourteen") << QStringLiteral("abcdefghijklmn") << QStringLiteral("abcdefghijklmn");
+    QTest::newRow("sixteen keeps fourteen") << QStringLiteral("abcdefghijklmnop") << QStringLiteral("abcdefghijklmn");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("trailing blank trimmed") << QStringLiteral("pass ") << QStringLiteral("pass");
+    QTest::newRow("chinese") << QStringLiteral("密码") << QStringLiteral("密码");
+    QTest::newRow("signs") << QStringLiteral("a;b=c&d") << QStringLiteral("a;b=c&d");
+}
+
+void TestSettingsStore::passwordRoundTrip()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, reloaded);
+    AgentSettings saved;
+    saved.Password = password;
+    QVERIFY(SaveSettings(m_path, saved));
+    AgentSettings loaded;
+    QVERIFY(LoadSettings(m_path, loaded));
+    QCOMPARE(loaded.Password, reloaded);
+}
+
+void TestSettingsStore::decodeDamagedText_data()
+{
+    QTest::addColumn<QByteArray>("scrambled");
+    QTest::addColumn<int>("badGroups");
+    QTest::addColumn<QByteArray>("decoded");
+    const QByteArray abc = EncodePassword(QStringLiteral("abc"), 300);
+    QTest::newRow("intact") << abc << 0 << QByteArray("abc").leftJustified(14, '\0');
+    // Every group repeats the number of the first, which stands for a zero byte.
+    QByteArray falling(1, '\0');
+    for (int p = 2; p <= 14; ++p)
+        falling += char(257 - p);
+    QTest::newRow("empty text") << QByteArray() << 14 << falling;
+    // Group 1 is D1..D3 = B1 A1 B2: break A1.
+    QByteArray firstBad = abc;
+    firstBad[0] = 'x';
+    QTest::newRow("first group bad") << firstBad << 1 << QByteArray("\0bc", 3).leftJustified(14, '\0');
+    // Group 2 is D4..D6 = A2 B3 A3: break A3; it repeats group 1 (398), giving 398-2-300.
+    QByteArray secondBad = abc;
+    secondBad[2] = '?';
+    QTest::newRow("later group repeats the previous number")
+        << secondBad << 1 << (QByteArray("a") + char(96) + "c").leftJustified(14, '\0');
+    // 30 digits fill B only up to B9, so groups 7 to 14 lack a digit.
+    QTest::newRow("short text") << abc.left(30) << 8 << QByteArray();
+    QTest::newRow("one megabyte") << abc + QByteArray(1024 * 1024, '7') << 0
+                                  << QByteArray("abc").leftJustified(14, '\0');
+}
+
+void TestSettingsStore::decodeDamagedText()
+{
+    QFETCH(QByteArray, scrambled);
+    QFETCH(int, badGroups);
+    QFETCH(QByteArray, decoded);
+    int bad = -1;
+    const QByteArray result = DecodePassword(scrambled, 300, &bad);
+    QCOMPARE(result.size(), 14);
+    QCOMPARE(bad, badGroups);
+    if (!decoded.isEmpty())
+        QCOMPARE(result, decoded);
+}
+
+void TestSettingsStore::saveWritesElevenKeysInOrder()
+{
+    AgentSettings s;
+    s.ServerAddress = QStringLiteral("http://oa.example/");
+    s.SystemName = QStringLiteral("协同办公");
+    s.OAName = QStringLiteral("Tandora");
+    s.UserNo = QStringLiteral("alice");
+    s.Password = QStringLiteral("abc");
+    s.AutoRun = true;
+    s.NoPopup = false;
+    s.NoSound = true;
+    s.ShowErrors = false;
+    s.TimeOut = 45;
+    QVERIFY(SaveSettings(m_path, s));
+    QCOMPARE(readFile(), QByteArray("[system]\r\nServierAdd=http://oa.example/\r\n"
+                                    "sysname=\xd0\xad\xcd\xac\xb0\xec\xb9\xab\r\noaname=Tandora\r\n"
+                                    "userno=alice\r\npsw=940034036038030132134380420350370391311331\r\n"
+                                    "autorun=1\r\nslight=0\r\nnosound=1\r\nErrmsg=0\r\nTimeOut=45\r\nfuns=11\r\n"));
+    AgentSettings back;
+    QVERIFY(LoadSettings(m_path, back));
+    QCOMPARE(back.ServerAddress, s.ServerAddress);
+    QCOMPARE(back.SystemName, s.SystemName);
+    QCOMPARE(back.UserNo, s.UserNo);
+    QCOMPARE(back.Password, s.Password);
+    QCOMPARE(back.AutoRun, true);
+    QCOMPARE(back.NoPopup, false);
+    QCOMPARE(back.NoSound, true);
+    QCOMPARE(back.ShowErrors, false);
+    QCOMPARE(back.TimeOut, 45);
+}
+
+void TestSettingsStore::saveKeepsOtherLinesAndResetsFuns()
+{
+    writeFile("; kept\r\n[SYSTEM]\r\nFUNS=11111111111\r\ntimeout=10\r\nextra=1\r\n[other]\r\nx=y\r\n");
+    AgentSettings s;
+    s.TimeOut = 45;
+    QVERIFY(SaveSettings(m_path, s));
+    const QByteArray saved = readFile();
+    QVERIFY2(saved.startsWith("; kept\r\n[SYSTEM]\r\nFUNS=11\r\ntimeout=45\r\nextra=1\r\nServierAdd="), saved);
+    QVERIFY(saved.endsWith("[other]\r\nx=y\r\n"));
+    IniFile ini(m_path);
+    QCOMPARE(ini.readString("system", "funs"), QByteArray("11"));
+    QCOMPARE(ini.readInteger("system", "timeout", 0), 45);
+}
+
+void TestSettingsStore::fileIsForItsOwnerAlone()
+{
+    QVERIFY(SaveSettings(m_path, AgentSettings()));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther;
+    QCOMPARE(QFile::permissions(m_path) & others, QFileDevice::Permissions());
+    // A file left readable by others is closed at the next save.
+    QVERIFY(QFile::setPermissions(m_path, QFile::permissions(m_path) | QFileDevice::ReadOther));
+    QVERIFY(SaveSettings(m_path, AgentSettings()));
+    QCOMPARE(QFile::permissions(m_path) & others, QFileDevice::Permissions());
+}
+
+void TestSettingsStore::loadMissingFileLeavesFields()
+{
+    AgentSettings s;
+    QVERIFY(!LoadSettings(m_path, s));
+    QVERIFY(!QFile::exists(m_path));
+    QCOMPARE(s.SystemName, QStringLiteral("Pellaro"));
+    QVERIFY(s.ServerAddress.isEmpty());
+    QVERIFY(!s.AutoRun && !s.NoPopup && !s.NoSound && !s.ShowErrors);
+    QCOMPARE(s.TimeOut, 30);
+}
+
+void TestSettingsStore::loadReadsKeys()
+{
+    writeFile("[system]\r\nservieradd=http://10.0.0.1/oa/\r\nsysname=Mine\r\noaname=\xb0\xec\xb9\xab\r\n"
+              "userno=\xd5\xc5\xc8\xfd\r\n");
+    AgentSettings s;
+    QVERIFY(LoadSettings(m_path, s));
+    QCOMPARE(s.ServerAddress, QStringLiteral("http://10.0.0.1/oa/"));
+    QCOMPARE(s.SystemName, QStringLiteral("Mine"));
+    QCOMPARE(s.OAName, QStringLiteral("办公"));
+    QCOMPARE(s.UserNo, QStringLiteral("张三"));
+    QVERIFY(s.Password.isEmpty());
+
+    QFile::remove(m_path);
+    writeFile("[system]\r\nsysname=x\r\n");
+    QVERIFY(LoadSettings(m_path, s));
+    QCOMPARE(s.ServerAddress, DefaultServerAddress());
+}
+
+void TestSettingsStore::loadAppliesWrittenBackDefaults_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("systemName");
+    QTest::addColumn<QString>("oaName");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("both empty") << QByteArray("[system]\r\nsysname=\r\noaname=\r\n") << QStringLiteral("Pellaro")
+                                << QStringLiteral("Tandora")
+                                << QByteArray("[system]\r\nsysname=Pellaro\r\noaname=Tandora\r\n");
+    QTest::newRow("both missing") << QByteArray("[system]\r\nuserno=a\r\n") << QStringLiteral("Pellaro")
+                                  << QStringLiteral("Tandora")
+                                  << QByteArray("[system]\r\nuserno=a\r\nsysname=Pellaro\r\noaname=Tandora\r\n");
+    QTest::newRow("both set") << QByteArray("[system]\r\nsysname=S\r\noaname=O\r\n") << QStringLiteral("S")
+                              << QStringLiteral("O") << QByteArray("[system]\r\nsysname=S\r\noaname=O\r\n");
+}
+
+void TestSettingsStore::loadAppliesWrittenBackDefaults()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, systemName);
+    QFETCH(QString, oaName);
+    QFETCH(QByteArray, after);
+    writeFile(content);
+    AgentSettings s;
+    QVERIFY(LoadSettings(m_path, s));
+    QCOMPARE(s.SystemName, systemName);
+    QCOMPARE(s.OAName, oaName);
+    QCOMPARE(readFile(), after);
+}
+
+void TestSettingsStore::optionsAndTimeOut_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<bool>("options"); // all four alike
+    QTest::addColumn<int>("timeOut");
+    QTest::newRow("keys missing: options on") << QByteArray() << true << 30;
+    QTest::newRow("all 1") << QByteArray("autorun=1\r\nslight=1\r\nnosound=1\r\nerrmsg=1\r\ntimeout=45\r\n") << true << 45;
+    QTest::newRow("all 0") << QByteArray("autorun=0\r\nslight=0\r\nnosound=0\r\nerrmsg=0\r\nTimeOut=5\r\n") << false << 5;
+    QTest::newRow("other texts read false") << QByteArray("autorun=yes\r\nslight=2\r\nnosound=\r\nerrmsg= 11\r\n")
+                                            << false << 30;
+    QTest::newRow("time-out not a number") << QByteArray("timeout=abc\r\n") << true << 30;
+    QTest::newRow("time-out in hexadecimal") << QByteArray("timeout=0x2D\r\n") << true << 45;
+}
+
+void TestSettingsStore::optionsAndTimeOut()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, options);
+    QFETCH(int, timeOut);
+    writeFile("[system]\r\nsysname=a\r\noaname=b\r\n" + lines);
+    AgentSettings s;
+    QVERIFY(LoadSettings(m_path, s));
+    QCOMPARE(s.AutoRun, options);
+    QCOMPARE(s.NoPopup, options);
+    QCOMPARE(s.NoSound, options);
+    QCOMPARE(s.ShowErrors, options);
+    QCOMPARE(s.TimeOut, timeOut);
+}
+
+void TestSettingsStore::damagedPasswordIsLoggedWithoutSecret()
+{
+    QByteArray scrambled = EncodePassword(QStringLiteral("abc"), 300);
+    scrambled[2] = 'z';
+    writeFile("[system]\r\npsw=" + scrambled + "\r\n");
+    QStringList lines;
+    AgentSettings s;
+    QVERIFY(LoadSettings(m_path, s, [&lines](const QString &line) { lines << line; }));
+    QCOMPARE(lines, QStringList{QStringLiteral("系统函数UNEncStr输入参数解析错误!")});
+    QCOMPARE(s.Password.size(), 3);
+
+    lines.clear();
+    writeFile("[system]\r\npsw=" + EncodePassword(QStringLiteral("abc"), 300) + "\r\n");
+    QVERIFY(LoadSettings(m_path, s, [&lines](const QString &line) { lines << line; }));
+    QVERIFY(lines.isEmpty());
+    QCOMPARE(s.Password, QStringLiteral("abc"));
+}
+
+void TestSettingsStore::scrambleKeyFromTheFile()
+{
+    writeFile("[system]\r\npswkey=123\r\npsw=" + EncodePassword(QStringLiteral("abc"), 123) + "\r\n");
+    AgentSettings s;
+    QVERIFY(LoadSettings(m_path, s));
+    QCOMPARE(s.ScrambleKey, 123);
+    QCOMPARE(s.Password, QStringLiteral("abc"));
+    QVERIFY(SaveSettings(m_path, s));
+    QVERIFY(readFile().contains("psw=" + EncodePassword(QStringLiteral("abc"), 123)));
+    QVERIFY(readFile().contains("pswkey=123"));
+
+    // A key that would break the three-digit groups is not taken.
+    writeFile("[system]\r\npswkey=900\r\n");
+    QVERIFY(LoadSettings(m_path, s));
+    QCOMPARE(s.ScrambleKey, kDefaultScrambleKey);
+}
+
+void TestSettingsStore::clearStoredAccount()
+{
+    AgentSettings s;
+    s.UserNo = QStringLiteral("alice");
+    s.Password = QStringLiteral("abc");
+    s.AutoRun = true;
+    QVERIFY(SaveSettings(m_path, s));
+    QVERIFY(ClearStoredAccount(m_path));
+    IniFile ini(m_path);
+    QVERIFY(ini.hasKey("system", "userno"));
+    QCOMPARE(ini.readString("system", "userno", "x"), QByteArray());
+    QCOMPARE(ini.readString("system", "psw", "x"), QByteArray());
+    QCOMPARE(ini.readString("system", "autorun"), QByteArray("0"));
+    AgentSettings back;
+    QVERIFY(LoadSettings(m_path, back));
+    QVERIFY(back.UserNo.isEmpty() && back.Password.isEmpty() && !back.AutoRun);
+}
+
+void TestSettingsStore::badFilesGiveDefaults_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QByteArray binary;
+    for (int i = 0; i < 20000; ++i)
+        binary += char((i * 7919) % 256);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("binary") << binary;
+    QTest::newRow("truncated") << QByteArray("[system]\r\npsw=94003403");
+    QTest::newRow("line of 100 kB") << QByteArray("[system]\r\nuserno=" + QByteArray(100 * 1024, 'u'));
+    QTest::newRow("duplicates") << QByteArray("[system]\r\ntimeout=9\r\ntimeout=8\r\n[system]\r\ntimeout=7\r\n");
+    QTest::newRow("password of letters") << QByteArray("[system]\r\npsw=" + QByteArray(42, 'q') + "\r\n");
+}
+
+void TestSettingsStore::badFilesGiveDefaults()
+{
+    QFETCH(QByteArray, content);
+    writeFile(content);
+    AgentSettings s;
+    QVERIFY(LoadSettings(m_path, s, [](const QString &) {}));
+    QVERIFY(!s.SystemName.isEmpty());
+    QVERIFY(s.UserNo.size() <= 2047);
+    QVERIFY(s.TimeOut == 30 || s.TimeOut == 9);
+    QVERIFY(SaveSettings(m_path, s));
+    AgentSettings again;
+    QVERIFY(LoadSettings(m_path, again));
+    QCOMPARE(again.UserNo, s.UserNo);
+    QCOMPARE(again.Password, s.Password.left(14));
+}
+
+void TestSettingsStore::iif()
+{
+    QCOMPARE(Iif(true, QByteArray("1"), QByteArray("0")), QByteArray("1"));
+    QCOMPARE(Iif(false, QByteArray("1"), QByteArray("0")), QByteArray("0"));
+    QCOMPARE(Iif(false, 3, 4), 4);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settings_store.moc"
