@@ -9,7 +9,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
-#include <QElapsedTimer>
 
 namespace DeskBus {
 
@@ -61,6 +60,17 @@ QStringList peerServices(QDBusConnection &connection)
             services.append(name);
     }
     return services;
+}
+
+bool programIsGone(QDBusConnection &connection, const QString &service)
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"))
+        << service;
+    QDBusPendingReply<bool> reply = connection.asyncCall(call, DeskProtocol::LookupTimeoutMs);
+    waitForDeskCalls({reply}, DeskProtocol::LookupTimeoutMs + 500);
+    return reply.isFinished() && !reply.isError() && !reply.value();
 }
 
 } // namespace
@@ -141,8 +151,6 @@ SendResult sendCopyData(const DeskHandle &to, const QByteArray &text, const Desk
     const QString senderPath =
         from.isNull() ? QString::fromLatin1(DeskProtocol::NoWindowPath) : from.path;
     call << QVariant::fromValue(QDBusObjectPath(senderPath)) << data;
-    QElapsedTimer clock;
-    clock.start();
     QDBusPendingCall pending = connection.asyncCall(call, timeoutMs);
     // The bus reports the time-out itself; the extra margin only guards against a bus
     // that stopped answering altogether.
@@ -162,7 +170,8 @@ SendResult sendCopyData(const DeskHandle &to, const QByteArray &text, const Desk
         return SendResult::NoWindow;
     case QDBusError::NoReply:
         // Also what the bus says when the receiver exits in the middle of its handler.
-        return clock.elapsed() < timeoutMs ? SendResult::NoWindow : SendResult::TimedOut;
+        return programIsGone(connection, to.service) ? SendResult::NoWindow
+                                                     : SendResult::TimedOut;
     case QDBusError::Timeout:
     case QDBusError::TimedOut:
         return SendResult::TimedOut;
