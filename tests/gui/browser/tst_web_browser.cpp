@@ -1,0 +1,302 @@
+#include "download_progress_window.h"
+#include "web_browser.h"
+#include "web_downloads.h"
+#include "web_engine_setup.h"
+#include "web_popup_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+
+class TestWebBrowser : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestWebBrowser(const QString &home)
+        : m_home(home)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void loadsPageAndReportsEvents();
+    void windowOpenGivesWindowOfTheProgram();
+    void newWindowHandlerCancelsOrSupplies();
+    void windowCloseRaisesWindowClosing_data();
+    void windowCloseRaisesWindowClosing();
+    void downloadLandsInDownloadFolder();
+    void freeFileName_data();
+    void freeFileName();
+    void mouseMoveAndSelection();
+
+private:
+    QString writePage(const QString &name, const QByteArray &bytes);
+    QString pageUrl(const QString &name) const;
+    bool load(WebBrowser &browser, const QString &url);
+    QList<WebPopupWindow *> popups() const;
+
+    QString m_home;
+    QTemporaryDir m_pages;
+};
+
+QString TestWebBrowser::writePage(const QString &name, const QByteArray &bytes)
+{
+    QFile file(m_pages.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    return pageUrl(name);
+}
+
+QString TestWebBrowser::pageUrl(const QString &name) const
+{
+    return QUrl::fromLocalFile(m_pages.filePath(name)).toString();
+}
+
+bool TestWebBrowser::load(WebBrowser &browser, const QString &url)
+{
+    QSignalSpy done(&browser, &Browser::DocumentComplete);
+    browser.Navigate(url);
+    return done.wait(30000) && !browser.Busy();
+}
+
+QList<WebPopupWindow *> TestWebBrowser::popups() const
+{
+    QList<WebPopupWindow *> found;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *popup = qobject_cast<WebPopupWindow *>(w))
+            found << popup;
+    }
+    return found;
+}
+
+void TestWebBrowser::initTestCase()
+{
+    QVERIFY(m_pages.isValid());
+    writePage(QStringLiteral("second.html"),
+              "<html><head><title>second</title></head><body><p>second page</p></body></html>");
+}
+
+void TestWebBrowser::cleanup()
+{
+    for (WebPopupWindow *popup : popups())
+        delete popup;
+}
+
+void TestWebBrowser::loadsPageAndReportsEvents()
+{
+    const QString url = writePage(QStringLiteral("page.html"),
+        "<html><head><meta charset=\"gbk\"><title>t</title></head><body><p>"
+        + QStringEncoder("GBK").encode(QStringLiteral("当前您有3条新消息"))
+        + "</p><script>document.write('<p>written</p>')</script></body></html>");
+    WebBrowser browser;
+    QCOMPARE(browser.LocationURL(), QStringLiteral("about:blank"));
+    QVERIFY(!browser.Busy());
+    QStringList order;
+    connect(&browser, &Browser::NavigateComplete2, this, [&](const QString &u) { order << "navigate " + u; });
+    connect(&browser, &Browser::DocumentComplete, this, [&](const QString &u) {
+        QVERIFY(!browser.Busy());
+        order << "document " + u;
+    });
+    QSignalSpy done(&browser, &Browser::DocumentComplete);
+    browser.Navigate(url);
+    QVERIFY(browser.Busy());
+    QVERIFY(done.wait(30000));
+    QCOMPARE(order, QStringList({"navigate " + url, "document " + url}));
+    QCOMPARE(browser.LocationURL(), url);
+    QVERIFY(browser.HasDocument());
+    QCOMPARE(browser.BodyText(), QStringLiteral("当前您有3条新消息\n\nwritten"));
+
+    browser.Refresh2();
+    QVERIFY(browser.Busy());
+    QVERIFY(done.wait(30000));
+    QVERIFY(!browser.Busy());
+
+    QSignalSpy failed(&browser, &Browser::NavigateError);
+    browser.Navigate(pageUrl(QStringLiteral("missing.html")));
+    QVERIFY(done.wait(30000));
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!browser.HasDocument());
+    QVERIFY(!browser.ErrorString().isEmpty());
+}
+
+void TestWebBrowser::windowOpenGivesWindowOfTheProgram()
+{
+    const QString url = writePage(QStringLiteral("opener.html"),
+        "<html><body><p>opener</p><script>window.open('second.html', 'w', 'width=400,height=300');"
+        "</script></body></html>");
+    WebBrowser browser;
+    browser.widget()->show();
+    QList<QUrl> asked;
+    connect(&browser, &Browser::NewWindow2, this,
+            [&](NewWindowRequest *request) { asked << request->url; });
+    QVERIFY(load(browser, url));
+    QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 30000);
+    QCOMPARE(asked, QList<QUrl>{QUrl(pageUrl(QStringLiteral("second.html")))});
+    WebPopupWindow *popup = popups().constFirst();
+    QVERIFY(popup->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(popup->browser()->LocationURL(), pageUrl(QStringLiteral("second.html")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->browser()->Busy(), 30000);
+    QCOMPARE(popup->browser()->page()->profile(), browser.page()->profile());
+    QTRY_COMPARE_WITH_TIMEOUT(popup->windowTitle(), QStringLiteral("second"), 30000);
+
+    // Its page's script closes it.
+    QPointer<WebPopupWindow> watch(popup);
+    popup->browser()->page()->runJavaScript(QStringLiteral("window.close()"));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 30000);
+}
+
+void TestWebBrowser::newWindowHandlerCancelsOrSupplies()
+{
+    const QString url = writePage(QStringLiteral("opener2.html"),
+        "<html><body><script>window.open('second.html');</script></body></html>");
+    {
+        WebBrowser browser;
+        connect(&browser, &Browser::NewWindow2, this,
+                [](NewWindowRequest *request) { request->cancel = true; });
+        QVERIFY(load(browser, url));
+        QTest::qWait(300); // a window that would open has been asked for by now
+        QVERIFY(popups().isEmpty());
+    }
+    {
+        WebBrowser browser;
+        WebBrowser target;
+        connect(&browser, &Browser::NewWindow2, this,
+                [&](NewWindowRequest *request) { request->browser = &target; });
+        QSignalSpy targetDone(&target, &Browser::DocumentComplete);
+        QVERIFY(load(browser, url));
+        QVERIFY(targetDone.count() > 0 || targetDone.wait(30000));
+        QCOMPARE(target.LocationURL(), pageUrl(QStringLiteral("second.html")));
+        QVERIFY(popups().isEmpty());
+    }
+}
+
+void TestWebBrowser::windowCloseRaisesWindowClosing_data()
+{
+    QTest::addColumn<bool>("afterNavigation");
+    QTest::newRow("first page") << false;
+    QTest::newRow("after a navigation") << true;
+}
+
+void TestWebBrowser::windowCloseRaisesWindowClosing()
+{
+    QFETCH(bool, afterNavigation);
+    const QString closer = writePage(QStringLiteral("closer.html"),
+        "<html><body><p>closing</p><script>setTimeout(function(){ window.close(); }, 50);</script></body></html>");
+    WebBrowser browser;
+    browser.widget()->show();
+    QSignalSpy closing(&browser, &Browser::WindowClosing);
+    if (afterNavigation)
+        QVERIFY(load(browser, pageUrl(QStringLiteral("second.html"))));
+    browser.Navigate(closer);
+    QVERIFY(closing.wait(30000));
+}
+
+void TestWebBrowser::downloadLandsInDownloadFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QVERIFY2(folder.startsWith(m_home), qPrintable(folder));
+    QByteArray content(200 * 1024, 'z');
+    writePage(QStringLiteral("report.bin"), content);
+    const QString url = writePage(QStringLiteral("links.html"),
+        "<html><body><a id=l href=\"report.bin\" download>report</a>"
+        "<script>document.getElementById('l').click();</script></body></html>");
+
+    WebBrowser browser;
+    browser.widget()->show();
+    QSignalSpy finished(WebDownloads::instance(), &WebDownloads::downloadFinished);
+    QVERIFY(load(browser, url));
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.at(0).at(0).toString(), QDir(folder).filePath(QStringLiteral("report.bin")));
+    QVERIFY(finished.at(0).at(1).toBool());
+    QFile saved(QDir(folder).filePath(QStringLiteral("report.bin")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), content);
+    QVERIFY(DownloadProgressWindow::instance()->isVisible());
+
+    // The same file again does not overwrite the first.
+    browser.Refresh2();
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.at(1).at(0).toString(), QDir(folder).filePath(QStringLiteral("report (1).bin")));
+    QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("report (1).bin"))));
+    DownloadProgressWindow::instance()->close();
+}
+
+void TestWebBrowser::freeFileName_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("free") << QStringList() << "a.doc" << "a.doc";
+    QTest::newRow("taken") << QStringList{"a.doc"} << "a.doc" << "a (1).doc";
+    QTest::newRow("taken twice") << QStringList{"a.doc", "a (1).doc"} << "a.doc" << "a (2).doc";
+    QTest::newRow("dotted name") << QStringList{"report.2024.xls"} << "report.2024.xls" << "report.2024 (1).xls";
+    QTest::newRow("all suffix") << QStringList{".profile"} << ".profile" << ".profile (1)";
+    QTest::newRow("no suffix") << QStringList{"readme"} << "readme" << "readme (1)";
+    QTest::newRow("directories dropped") << QStringList() << "../../etc/passwd" << "passwd";
+    QTest::newRow("backslash path") << QStringList() << "..\\x\\b.xls" << "b.xls";
+    QTest::newRow("empty") << QStringList() << "" << "download";
+    QTest::newRow("dot dot") << QStringList() << ".." << "download";
+}
+
+void TestWebBrowser::freeFileName()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    for (const QString &p : present) {
+        QFile f(dir.filePath(p));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(WebDownloads::freeFileName(dir.path(), name), expected);
+}
+
+void TestWebBrowser::mouseMoveAndSelection()
+{
+    WebBrowser browser;
+    QWidget *view = browser.widget();
+    view->resize(400, 300);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(load(browser, writePage(QStringLiteral("move.html"), "<html><body><p>move over me</p></body></html>")));
+    QVERIFY(browser.SelectionText().isEmpty());
+
+    QSignalSpy moved(&browser, &Browser::MouseMove);
+    QWidget *surface = view->focusProxy() ? view->focusProxy() : view;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        QTest::mouseMove(surface, QPoint(20 + moved.count(), 20));
+        return moved.count() > 0;
+    }(), 10000);
+
+    browser.page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.body)"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser.SelectionText(), QStringLiteral("move over me"), 10000);
+}
+
+int main(int argc, char **argv)
+{
+    // Downloads go to the user's folder: give the test a home of its own.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DOWNLOAD_DIR");
+    WebEngineSetup::prepare();
+    QApplication app(argc, argv);
+    TestWebBrowser test(home.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_web_browser.moc"
