@@ -23,6 +23,26 @@ QString fileUrl(const QString &path)
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 
+// LibreOffice leaves the page title empty when the document has no title of its own,
+// where Word always names the page. An empty title is one that the clean-up cannot
+// take out (it skips the character after "<title>" and so misses the end tag), so it
+// gets the document's name, as the page of a document without a title reads in Word.
+bool nameUntitledPage(const QString &htmlPath, const QString &documentPath)
+{
+    QFile file(htmlPath);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray html = file.readAll();
+    const QByteArray untitled = "<title></title>";
+    const qsizetype at = html.indexOf(untitled);
+    if (at < 0 || at > html.indexOf("<body"))
+        return true;
+    // LibreOffice writes UTF-8 and says so in the page.
+    const QByteArray name = QFileInfo(documentPath).completeBaseName().toHtmlEscaped().toUtf8();
+    html.replace(at, untitled.size(), "<title>" + name + "</title>");
+    return file.seek(0) && file.write(html) == html.size() && file.resize(html.size());
+}
+
 } // namespace
 
 OfficeConverter::OfficeConverter(QObject *parent)
@@ -194,6 +214,10 @@ ExportOutcome OfficeConverter::collectResult(QProcess::ExitStatus status)
         const QString path = entry.absoluteFilePath();
         if (path != written && path != m_workInput)
             outcome.pictures << entry.fileName();
+    }
+    if (!nameUntitledPage(written, m_document)) {
+        outcome.error = OfficeTexts::htmlNotWritten(m_htmlFile);
+        return outcome;
     }
     // The document's text: for the user's eyes only, like the document itself.
     QFile::setPermissions(written, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
