@@ -1,0 +1,7 @@
+#pragma once
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcRequests)
+Q_DECLARE_LOGGING_CATEGORY(lcUpload)
+Q_DECLARE_LOGGING_CATEGORY(lcAdmin)
+Q_DECLARE_LOGGING_CATEGORY(lcData)

@@ -1,0 +1,204 @@
+#include "demo_server.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+constexpr int startTimeoutMs = 15000;
+constexpr int requestTimeoutMs = 10000;
+}
+
+DemoServer::DemoServer() = default;
+
+DemoServer::~DemoServer()
+{
+    stop();
+}
+
+QString DemoServer::programPath()
+{
+    return QStringLiteral(PELLARO_BIN_DIR "/oa-demo-server");
+}
+
+QString DemoServer::defaultDataDir()
+{
+    return QStringLiteral(PELLARO_SOURCE_DIR "/oaserver/data");
+}
+
+bool DemoServer::start(const QStringList &extraArgs, const QString &dataDir)
+{
+    stop();
+    uploads_ = std::make_unique<QTemporaryDir>();
+    if (!uploads_->isValid()) {
+        error_ = QStringLiteral("cannot create an uploads folder");
+        return false;
+    }
+    process_ = std::make_unique<QProcess>();
+    // The server's request log goes to the test's own stderr, next to the failure.
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--uploads"), uploads_->path(),
+                     QStringLiteral("--data"), dataDir.isEmpty() ? defaultDataDir() : dataDir};
+    args += extraArgs;
+    process_->start(programPath(), args);
+    if (!process_->waitForStarted(startTimeoutMs)) {
+        error_ = QStringLiteral("cannot start %1: %2").arg(programPath(), process_->errorString());
+        process_.reset();
+        return false;
+    }
+    QDeadlineTimer deadline(startTimeoutMs);
+    while (!process_->canReadLine()) {
+        if (process_->state() != QProcess::Running || deadline.hasExpired()) {
+            error_ = QStringLiteral("the server printed no address (exit code %1)").arg(process_->exitCode());
+            stop();
+            return false;
+        }
+        process_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    const QString line = QString::fromUtf8(process_->readLine()).trimmed();
+    base_ = QUrl(line);
+    if (!base_.isValid() || base_.port() <= 0 || !line.endsWith(QLatin1Char('/'))) {
+        error_ = QStringLiteral("the server printed \"%1\" instead of its address").arg(line);
+        stop();
+        return false;
+    }
+    return true;
+}
+
+bool DemoServer::isRunning() const
+{
+    return process_ && process_->state() == QProcess::Running;
+}
+
+bool DemoServer::stop()
+{
+    if (!process_)
+        return false;
+    bool clean = false;
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(requestTimeoutMs)) {
+            error_ = QStringLiteral("the server did not stop on SIGTERM");
+            process_->kill();
+            process_->waitForFinished(requestTimeoutMs);
+        } else {
+            clean = process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
+        }
+    }
+    process_.reset();
+    base_ = QUrl();
+    return clean;
+}
+
+QUrl DemoServer::baseUrl() const
+{
+    return base_;
+}
+
+QString DemoServer::baseAddress() const
+{
+    return base_.toString();
+}
+
+QUrl DemoServer::url(const QString &page) const
+{
+    return QUrl(base_.toString() + page);
+}
+
+QString DemoServer::uploadsDir() const
+{
+    return uploads_ ? uploads_->path() : QString();
+}
+
+bool DemoServer::postMessage(const QString &user, const QString &sender, const QString &subject, const QString &body)
+{
+    return adminPost(QStringLiteral("admin/message"), {{QStringLiteral("user"), user},
+                                                       {QStringLiteral("sender"), sender},
+                                                       {QStringLiteral("subject"), subject},
+                                                       {QStringLiteral("body"), body}});
+}
+
+bool DemoServer::setFault(const QString &page, const QString &kind, const QString &arg, int count)
+{
+    return adminPost(QStringLiteral("admin/fault"), {{QStringLiteral("page"), page},
+                                                     {QStringLiteral("kind"), kind},
+                                                     {QStringLiteral("arg"), arg},
+                                                     {QStringLiteral("count"), QString::number(count)}});
+}
+
+bool DemoServer::clearFaults()
+{
+    return adminPost(QStringLiteral("admin/faults/clear"), {});
+}
+
+QByteArray DemoServer::received(const QString &pageFilter)
+{
+    QUrlQuery query;
+    if (!pageFilter.isEmpty())
+        query.addQueryItem(QStringLiteral("page"), QString::fromLatin1(QUrl::toPercentEncoding(pageFilter)));
+    QByteArray answer;
+    const QString order = QStringLiteral("admin/received")
+        + (pageFilter.isEmpty() ? QString() : QLatin1Char('?') + query.query(QUrl::FullyEncoded));
+    request(QStringLiteral("GET"), order, {}, &answer);
+    return answer;
+}
+
+bool DemoServer::clearReceived()
+{
+    return adminPost(QStringLiteral("admin/received/clear"), {});
+}
+
+bool DemoServer::adminPost(const QString &order, const QList<QPair<QString, QString>> &fields, QByteArray *answer)
+{
+    QByteArray body;
+    for (const auto &[key, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    QByteArray text;
+    if (!request(QStringLiteral("POST"), order, body, &text))
+        return false;
+    if (answer)
+        *answer = text;
+    if (!text.startsWith("OK")) {
+        error_ = QString::fromUtf8(text).trimmed();
+        return false;
+    }
+    return true;
+}
+
+bool DemoServer::request(const QString &method, const QString &order, const QByteArray &body, QByteArray *answer)
+{
+    if (!isRunning()) {
+        error_ = QStringLiteral("the server is not running");
+        return false;
+    }
+    QNetworkAccessManager manager;
+    QNetworkRequest req(url(order));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = method == QLatin1String("POST") ? manager.post(req, body) : manager.get(req);
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(requestTimeoutMs);
+    loop.exec();
+    if (!reply->isFinished()) {
+        reply->abort();
+        error_ = QStringLiteral("%1 timed out").arg(order);
+        reply->deleteLater();
+        return false;
+    }
+    *answer = reply->readAll();
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    if (!ok)
+        error_ = QStringLiteral("%1: %2 %3").arg(order, reply->errorString(), QString::fromUtf8(*answer).trimmed());
+    reply->deleteLater();
+    return ok;
+}
