@@ -15,9 +15,9 @@ QList<FunctionGridRow> functionGridRows(const std::array<FunctionEntry, kFunctio
     for (int n = 1; n <= last; ++n) {
         const FunctionEntry& e = entries[n - 1];
         if (e.inUse())
-            rows.append({e.Section, e.Caption, QString::number(e.Valid), QString::number(e.Position)});
+            rows.append(FunctionGridRow{e.Section, e.Caption, QString::number(e.Valid), QString::number(e.Position)});
         else
-            rows.append({});
+            rows.append(FunctionGridRow{});
     }
     return rows;
 }
