@@ -23,12 +23,11 @@ QByteArray fromUnicode(const QString &text)
 
 void lowerCaseInPlace(QByteArray &bytes)
 {
-    char *p = bytes.data();
-    char *const end = p + bytes.size();
-    for (; p != end; ++p) {
-        if (*p >= 'A' && *p <= 'Z')
-            *p = char(*p + 32);
-    }
+    // Branch-free, so that the compiler can work on many bytes at once.
+    auto *p = reinterpret_cast<unsigned char *>(bytes.data());
+    auto *const end = p + bytes.size();
+    for (; p != end; ++p)
+        *p = static_cast<unsigned char>(*p + (static_cast<unsigned char>(*p - 'A') < 26 ? 32 : 0));
 }
 
 QByteArray lowerCase(QByteArray bytes)

@@ -1,76 +1,188 @@
 #include "html_cleanup.h"
 
-#include "ansi_text.h"
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// Finds one needle again and again in one text. The search table is built once
+// per needle and pass, not once per occurrence.
+class Finder
+{
+public:
+    Finder(const char *begin, qsizetype size, QByteArrayView needle)
+        : m_begin(begin)
+        , m_end(begin + size)
+        , m_needle(needle)
+        , m_searcher(needle.data(), needle.data() + needle.size())
+    {
+    }
+
+    // Position of the first occurrence at or after from, or -1. An empty
+    // needle is found right where the search starts.
+    qsizetype find(qsizetype from) const
+    {
+        if (from < 0 || from > m_end - m_begin)
+            return -1;
+        if (m_needle.isEmpty())
+            return from;
+        const char *start = m_begin + from;
+        const char *hit;
+        if (m_needle.size() == 1) {
+            hit = static_cast<const char *>(std::memchr(start, m_needle[0], size_t(m_end - start)));
+            if (!hit)
+                return -1;
+        } else {
+#if defined(__GLIBC__)
+            // The C library's search is several times faster on short needles.
+            hit = static_cast<const char *>(
+                memmem(start, size_t(m_end - start), m_needle.data(), size_t(m_needle.size())));
+            if (!hit)
+                return -1;
+#else
+            hit = std::search(start, m_end, m_searcher);
+            if (hit == m_end)
+                return -1;
+#endif
+        }
+        return hit - m_begin;
+    }
+
+private:
+    const char *m_begin;
+    const char *m_end;
+    QByteArrayView m_needle;
+    std::boyer_moore_horspool_searcher<const char *> m_searcher;
+};
+
+// Builds the result over the text itself: what is kept moves towards the
+// front, and the write position never passes the read position, so the
+// searches ahead always see the original bytes. One pass, no second buffer.
+class Compactor
+{
+public:
+    explicit Compactor(QByteArray &text)
+        : m_text(text)
+        , m_data(text.data())
+    {
+    }
+
+    void keep(qsizetype from, qsizetype length)
+    {
+        if (length <= 0)
+            return;
+        if (m_written != from)
+            std::memmove(m_data + m_written, m_data + from, size_t(length));
+        m_written += length;
+    }
+
+    void put(const QByteArray &bytes)
+    {
+        std::memcpy(m_data + m_written, bytes.constData(), size_t(bytes.size()));
+        m_written += bytes.size();
+    }
+
+    // Ends the text after what was kept; with trim, also drops the bytes up to
+    // the blank at both ends.
+    void finish(bool trim)
+    {
+        qsizetype begin = 0;
+        qsizetype end = m_written;
+        if (trim) {
+            while (begin < end && quint8(m_data[begin]) <= 32)
+                ++begin;
+            while (end > begin && quint8(m_data[end - 1]) <= 32)
+                --end;
+            if (begin > 0)
+                std::memmove(m_data, m_data + begin, size_t(end - begin));
+        }
+        m_text.resize(end - begin);
+    }
+
+private:
+    QByteArray &m_text;
+    char *m_data;
+    qsizetype m_written = 0;
+};
+
+// Removes every range from start through end, looking for end from skip bytes
+// after start. A range without its end is kept with everything after it.
+void removeRanges(QByteArray &text, QByteArrayView start, QByteArrayView end, qsizetype skip, bool trim)
+{
+    if (start.isEmpty()) {
+        if (trim) {
+            Compactor whole(text);
+            whole.keep(0, text.size());
+            whole.finish(true);
+        }
+        return;
+    }
+    const qsizetype size = text.size();
+    Compactor out(text); // detaches before the finders take the data pointer
+    const Finder starts(text.constData(), size, start);
+    const Finder ends(text.constData(), size, end);
+    qsizetype from = 0;
+    while (from < size) {
+        const qsizetype at = starts.find(from);
+        if (at < 0)
+            break;
+        const qsizetype searchFrom = at + start.size() + skip;
+        const qsizetype close = searchFrom <= size ? ends.find(searchFrom) : -1;
+        if (close < 0)
+            break; // unclosed: this range and the rest stay
+        out.keep(from, at - from);
+        from = close + end.size();
+    }
+    out.keep(from, size - from);
+    out.finish(trim);
+}
+
+} // namespace
 
 void ReplaceAll(QByteArray &text, QByteArrayView find, QByteArrayView replacement)
 {
-    if (find.isEmpty())
+    if (find.isEmpty() || text.isEmpty())
         return;
-    qsizetype at = text.indexOf(find);
+    const qsizetype size = text.size();
+    const QByteArray with = replacement.toByteArray(); // may not point into text
+    if (with.size() <= find.size()) {
+        Compactor out(text);
+        const Finder finder(text.constData(), size, find);
+        qsizetype from = 0;
+        for (qsizetype at = finder.find(0); at >= 0; at = finder.find(from)) {
+            out.keep(from, at - from);
+            out.put(with);
+            from = at + find.size();
+        }
+        out.keep(from, size - from);
+        out.finish(false);
+        return;
+    }
+    const Finder finder(text.constData(), size, find);
+    qsizetype at = finder.find(0);
     if (at < 0)
         return;
     QByteArray result;
-    result.reserve(text.size());
+    result.reserve(size);
     qsizetype from = 0;
-    while (at >= 0) {
+    for (; at >= 0; at = finder.find(from)) {
         result.append(text.constData() + from, at - from);
-        result.append(replacement);
+        result.append(with);
         from = at + find.size();
-        at = text.indexOf(find, from);
     }
-    result.append(text.constData() + from, text.size() - from);
+    result.append(text.constData() + from, size - from);
     text = std::move(result);
 }
 
-QByteArray StripRanges(const QByteArray &text, QByteArrayView start, QByteArrayView end)
+void StripRanges(QByteArray &text, QByteArrayView start, QByteArrayView end)
 {
-    if (start.isEmpty())
-        return Ansi::trimmed(text);
-    QByteArray result;
-    result.reserve(text.size());
-    qsizetype from = 0;
-    const qsizetype size = text.size();
-    while (from < size) {
-        const qsizetype at = text.indexOf(start, from);
-        if (at < 0)
-            break;
-        const qsizetype searchFrom = at + start.size() + 1;
-        const qsizetype close = searchFrom < size ? text.indexOf(end, searchFrom) : -1;
-        if (close < 0) {
-            result.append(text.constData() + from, at - from);
-            from = at; // the unclosed range and the rest stay
-            break;
-        }
-        result.append(text.constData() + from, at - from);
-        from = close + end.size();
-    }
-    if (from < size)
-        result.append(text.constData() + from, size - from);
-    return Ansi::trimmed(result);
+    removeRanges(text, start, end, 1, true);
 }
 
-QByteArray RemoveSpanTags(const QByteArray &text)
+void RemoveSpanTags(QByteArray &text)
 {
-    constexpr QByteArrayView span("<span");
-    QByteArray result;
-    result.reserve(text.size());
-    qsizetype from = 0;
-    const qsizetype size = text.size();
-    while (from < size) {
-        const qsizetype at = text.indexOf(span, from);
-        if (at < 0)
-            break;
-        const qsizetype close = text.indexOf('>', at + span.size());
-        result.append(text.constData() + from, at - from);
-        if (close < 0) {
-            from = at;
-            break;
-        }
-        from = close + 1;
-    }
-    if (from < size)
-        result.append(text.constData() + from, size - from);
-    return result;
+    removeRanges(text, "<span", ">", 0, false);
 }
 
 void MarkFirstTable(QByteArray &text)
@@ -83,23 +195,23 @@ void MarkFirstTable(QByteArray &text)
 
 QByteArray CleanUpHtml(QByteArray text)
 {
-    text = StripRanges(text, "<html", ">");
-    text = StripRanges(text, "<meta", ">");
+    StripRanges(text, "<html", ">");
+    StripRanges(text, "<meta", ">");
     ReplaceAll(text, "<head>", "");
     ReplaceAll(text, "</head>", "");
     ReplaceAll(text, "</html>", "");
-    text = StripRanges(text, "<title>", "</title>");
-    text = StripRanges(text, "<xml>", "</xml>");
-    text = StripRanges(text, "<!--[if", "]>");
-    text = StripRanges(text, "<![", ">");
-    text = StripRanges(text, "<![if", "]>");
-    text = StripRanges(text, "<!--[", "]>");
-    text = StripRanges(text, "<!--", "-->");
+    StripRanges(text, "<title>", "</title>");
+    StripRanges(text, "<xml>", "</xml>");
+    StripRanges(text, "<!--[if", "]>");
+    StripRanges(text, "<![", ">");
+    StripRanges(text, "<![if", "]>");
+    StripRanges(text, "<!--[", "]>");
+    StripRanges(text, "<!--", "-->");
     ReplaceAll(text, "class=msonormal", "");
     ReplaceAll(text, "class=msotablegrid", "");
     ReplaceAll(text, "style='mso-bidi-font-weight:normal'", "");
-    text = StripRanges(text, "<span", ">");
-    text = RemoveSpanTags(text);
+    StripRanges(text, "<span", ">");
+    RemoveSpanTags(text);
     MarkFirstTable(text);
     ReplaceAll(text, "\r\n\r\n", "\r\n");
     return text;

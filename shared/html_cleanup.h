@@ -6,8 +6,8 @@
 // The clean-up that turns the HTML an office program saves into a plain
 // fragment for a mail or bulletin body. Texts are GBK bytes; searches are exact
 // byte comparisons (the text is lower-cased before it gets here). Every routine
-// builds its result in one pass over the text, so documents of many megabytes
-// take time in proportion to their size.
+// changes the text in one pass over it, in place, so documents of many
+// megabytes take time in proportion to their size.
 
 // Replaces every occurrence of find, left to right; what a replacement
 // produces is not searched again. An empty find changes nothing.
@@ -19,12 +19,12 @@ void ReplaceAll(QByteArray &text, QByteArrayView find, QByteArrayView replacemen
 // A start that is never closed, and everything after it, stays as it is, and
 // the stripping ends there: no later range can be closed either, and nothing of
 // the document is thrown away on a guess.
-QByteArray StripRanges(const QByteArray &text, QByteArrayView start, QByteArrayView end);
+void StripRanges(QByteArray &text, QByteArrayView start, QByteArrayView end);
 
 // The second span pass: each "<span" goes together with everything up to and
 // including the first ">" after it; nothing is skipped and nothing trimmed. A
 // "<span" without a ">" after it stays, with the rest of the text.
-QByteArray RemoveSpanTags(const QByteArray &text);
+void RemoveSpanTags(QByteArray &text);
 
 // Inserts " id=dat " right after the first "<table " only.
 void MarkFirstTable(QByteArray &text);

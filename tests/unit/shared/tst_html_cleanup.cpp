@@ -89,7 +89,8 @@ void TestHtmlCleanup::stripRanges()
     QFETCH(QByteArray, start);
     QFETCH(QByteArray, end);
     QFETCH(QByteArray, expected);
-    QCOMPARE(StripRanges(text, start, end), expected);
+    StripRanges(text, start, end);
+    QCOMPARE(text, expected);
 }
 
 void TestHtmlCleanup::removeSpanTags_data()
@@ -106,7 +107,8 @@ void TestHtmlCleanup::removeSpanTags()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, expected);
-    QCOMPARE(RemoveSpanTags(text), expected);
+    RemoveSpanTags(text);
+    QCOMPARE(text, expected);
 }
 
 void TestHtmlCleanup::markFirstTable_data()
