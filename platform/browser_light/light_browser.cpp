@@ -12,7 +12,11 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-Q_LOGGING_CATEGORY(lcLightBrowser, "pellaro.browser.light")
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+Q_LOGGING_CATEGORY(lcLightBrowser, "pellaro.browser.light", QtInfoMsg)
 
 namespace {
 
@@ -315,12 +319,19 @@ void LightBrowser::finishBlank(quint64 generation)
 void LightBrowser::showPage(LightDocument *document)
 {
     LightDocument *old = m_document;
+    const bool large = old->characterCount() > 64 * 1024;
     m_document = document;
     if (m_view) {
         m_document->setLoadImages(true);
         m_view->setDocument(m_document);
     }
     delete old;
+#ifdef __GLIBC__
+    // A large page leaves the heap full of freed blocks that the C library
+    // keeps; the agent's memory watchdog counts them until they are returned.
+    if (large)
+        malloc_trim(0);
+#endif
 }
 
 void LightBrowser::emitLoaded(const QString &error)

@@ -16,7 +16,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-Q_LOGGING_CATEGORY(lcWebBrowser, "pellaro.browser.web")
+Q_LOGGING_CATEGORY(lcWebBrowser, "pellaro.browser.web", QtInfoMsg)
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcWebSetup, "pellaro.browser.web.setup")
+Q_LOGGING_CATEGORY(lcWebSetup, "pellaro.browser.web.setup", QtInfoMsg)
 
 namespace WebEngineSetup {
 
