@@ -1,0 +1,43 @@
+// Nimbra, the tray agent: program entry.
+#include "agent_directory.h"
+#include "app_message_box.h"
+#include "exception_handler.h"
+#include "main_window.h"
+#include "startup_arguments.h"
+
+#include "event_wait.h"
+#include "pellaro_application.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcEntry, "nimbra.entry")
+
+int main(int argc, char *argv[])
+{
+    PellaroApplication app(argc, argv);
+    TEhandler::instance().ErrorCount = 0;
+    app.setExceptionHandler([](const CaughtException &error) { TEhandler::instance().handle(error); });
+    TEhandler::instance().warn = [](const QString &text) {
+        AppMessageBox::show(text, QStringLiteral("提示"), AppMessageBox::MbIconWarning, nullptr);
+    };
+    QApplication::setApplicationName(QStringLiteral("Nimbra"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Pellaro"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (!QFile::exists(agentDirectory() + QStringLiteral("Tabsight"))) {
+        AppMessageBox::show(QStringLiteral("系统附件程序Tabsight丢失！请与系统管理员联系"), QString(),
+                            AppMessageBox::MbIconError);
+        return 1;
+    }
+
+    const int delay = startupDelaySeconds(app.arguments().mid(1));
+    if (delay > 0) {
+        qCInfo(lcEntry) << "waiting" << delay << "s before starting";
+        waitFor(delay * 1000);
+    }
+
+    TFrm_mivomain window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,148 @@
+// TFrm_mivomain: page requests, the online test, the login and the message count.
+#include "main_window.h"
+
+#include "ansi_text.h"
+#include "browser.h"
+#include "catch_data.h"
+#include "clock.h"
+#include "reachability.h"
+#include "event_wait.h"
+#include "server_requests.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+
+Q_LOGGING_CATEGORY(lcRequests, "nimbra.requests")
+
+namespace {
+
+// Addresses are built as GBK bytes, not percent-encoded; the browser takes them as text,
+// so bytes outside ASCII travel percent-encoded, which puts the same bytes on the wire.
+QString addressText(const QByteArray &address)
+{
+    return QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded());
+}
+
+double secondsSince(const QDateTime &start)
+{
+    return start.msecsTo(Clock::now()) / 1000.0;
+}
+
+// The one header line of the form post; it ends in LF CR, as the agent always sent it.
+const QByteArray FormHeader = QByteArrayLiteral("Content-Type: application/x-www-form-urlencoded\n\r");
+
+// A count answer may be a whole error page; the log keeps a readable head of it.
+constexpr int LoggedAnswerChars = 200;
+
+} // namespace
+
+void TFrm_mivomain::addSpeedSample(double seconds)
+{
+    Speed.addSample(seconds);
+}
+
+bool TFrm_mivomain::PostAndReadText(const QString &url, const QByteArray &data, QString &text)
+{
+    const QDateTime start = Clock::now();
+    std::unique_ptr<Tfrm_CatchData> window(new Tfrm_CatchData(this));
+    Browser *browser = window->WebBrowser1;
+    browser->Navigate(url, data, FormHeader);
+
+    // Waits in a local event loop: timers, tray clicks and bus requests keep being served,
+    // and the processor idles until the page or the time limit comes.
+    const int limitMs = Settings.TimeOut > 0 ? Settings.TimeOut * 1000 : 0;
+    if (browser->Busy() && limitMs > 0)
+        ::waitUntil([browser] { return !browser->Busy(); }, limitMs);
+    if (browser->Busy()) {
+        timersOn();
+        text.clear();
+        LogError(QStringLiteral("访问超时了！终止！"));
+        qCInfo(lcRequests) << "time-out after" << Settings.TimeOut << "s:" << url;
+        window.reset();
+        throw SilentAbort();
+    }
+
+    bool ok = false;
+    if (browser->HasDocument()) {
+        text = browser->BodyText();
+        ok = true;
+    } else {
+        text.clear();
+        qCInfo(lcRequests) << "no page:" << url << browser->ErrorString();
+    }
+    window.reset();
+    addSpeedSample(secondsSince(start));
+    return ok;
+}
+
+bool TFrm_mivomain::IsServerReachable(const QString &address)
+{
+    QCoreApplication::processEvents();
+    return Reachability::isUrlReachable(address);
+}
+
+int TFrm_mivomain::CheckUser()
+{
+    if (!IsServerReachable(Settings.ServerAddress)) {
+        if (Settings.ShowErrors)
+            ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), TrayIcon, 48);
+        return 1;
+    }
+    Busy = true;
+    const QDateTime start = Clock::now();
+    QString answer;
+    const bool ok = PostAndReadText(
+        addressText(ServerRequests::LoginCheckAddress(Settings.ServerAddress)),
+        ServerRequests::AccountBody(Settings.UserNo, Settings.Password), answer);
+    const ServerRequests::LoginAnswer login = ServerRequests::ReadLoginAnswer(answer);
+    int result = 0;
+    if (!ok || login.refused) {
+        UserID.clear();
+        UserName.clear();
+        result = 2;
+    } else {
+        UserID = Ansi::toUnicode(login.userId);
+        UserName = Ansi::toUnicode(login.userName);
+    }
+    if (UserName.isEmpty()) {
+        const QString text = QStringLiteral(
+            "系统未能获取到当前用户信息，可能是您的配置存在问题，或者后台应用程序版本不对！");
+        if (Settings.ShowErrors)
+            ShowNotice(text, nullptr, 48);
+        LogError(text);
+        result = 2;
+    }
+    addSpeedSample(secondsSince(start));
+    Busy = false;
+    qCInfo(lcRequests) << "login result" << result;
+    return result;
+}
+
+int TFrm_mivomain::GetMessageCount()
+{
+    Busy = true;
+    int count = 0;
+    QString answer;
+    const bool ok = PostAndReadText(
+        addressText(ServerRequests::MessageCountAddress(Settings.ServerAddress, Clock::now())),
+        ServerRequests::AccountBody(Settings.UserNo, Settings.Password), answer);
+    if (!ok) {
+        if (Settings.ShowErrors)
+            ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), TrayIcon, 48);
+    } else if (const std::optional<int> read = ServerRequests::ReadMessageCount(answer)) {
+        count = *read;
+    } else {
+        const QString shown = answer.left(LoggedAnswerChars);
+        LogError(QStringLiteral("系统未检测到(") + shown + QStringLiteral(")最新消息：'") + shown
+                 + QStringLiteral("' is not a valid integer value"));
+    }
+    answer.clear();
+    Busy = false;
+    qCDebug(lcRequests) << "message count" << count;
+    return count;
+}

@@ -1,0 +1,71 @@
+// TFrm_mivomain: the poll (Timer1) and the memory watchdog with the status refresh (Timer3).
+#include "main_window.h"
+
+#include "browser.h"
+#include "shell_services.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcTimers, "nimbra.timers")
+
+void TFrm_mivomain::Timer1Timer()
+{
+    Timer1->stop();
+    if (Online) {
+        if (UserName.isEmpty()) {
+            CheckUser();
+        } else if (Motion.inView(x())) {
+            WebBrowser1->Refresh2();
+            MessageCount = GetMessageCount();
+            RefreshStatus();
+        } else {
+            MessageCount = GetMessageCount();
+            if (MessageCount > 0) {
+                if (!Settings.NoSound)
+                    PlayNewsSound();
+                if (!Settings.NoPopup)
+                    N4Click(Timer1);
+            }
+        }
+    }
+    updateUserLabel();
+    Timer1->start();
+}
+
+void TFrm_mivomain::Timer3Timer()
+{
+    Timer3->stop();
+    if (Watchdog.check()) {
+        RemoveTrayIcon();
+        QLocale locale = QLocale::system();
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        LogError(QStringLiteral("内存占用过大！") + locale.toString(Watchdog.memoryMB(), 'f', 2)
+                 + QStringLiteral(" MB"));
+        restartAgent();
+        return;
+    }
+    QCoreApplication::processEvents();
+    Busy = true;
+    Online = IsServerReachable(Settings.ServerAddress);
+    Busy = false;
+    RefreshStatus();
+    Timer3->start();
+}
+
+void TFrm_mivomain::restartAgent()
+{
+    // The fresh copy starts without arguments, so without the start-up delay.
+    const bool started = Shell::startProgram(agentProgram(), {});
+    qCWarning(lcTimers) << "restarting at" << Watchdog.memoryMB() << "MB; new copy started:" << started;
+    requestProgramEnd();
+}
+
+void TFrm_mivomain::timersOn()
+{
+    Timer1->start();
+    Timer3->start();
+    Timer4->start();
+}
