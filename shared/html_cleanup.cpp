@@ -15,7 +15,9 @@ public:
         : m_begin(begin)
         , m_end(begin + size)
         , m_needle(needle)
+#if !defined(__GLIBC__)
         , m_searcher(needle.data(), needle.data() + needle.size())
+#endif
     {
     }
 
@@ -53,7 +55,9 @@ private:
     const char *m_begin;
     const char *m_end;
     QByteArrayView m_needle;
+#if !defined(__GLIBC__)
     std::boyer_moore_horspool_searcher<const char *> m_searcher;
+#endif
 };
 
 // Builds the result over the text itself: what is kept moves towards the

@@ -1,8 +1,7 @@
 #include "function_list.h"
 #include "ini_file.h"
+#include "scratch_file.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestFunctionList : public QObject
@@ -21,31 +20,18 @@ private slots:
     void missingFile();
 
 private:
-    void writeFile(const QByteArray &bytes);
-    QByteArray readFile() const;
+    void writeFile(const QByteArray &bytes) { QVERIFY(m_file->write(bytes)); }
+    QByteArray readFile() const { return m_file->read(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScratchFile> m_file;
     QString m_path;
 };
 
 void TestFunctionList::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_path = m_dir->filePath(QStringLiteral("sysclient.ini"));
-}
-
-void TestFunctionList::writeFile(const QByteArray &bytes)
-{
-    QFile file(m_path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray TestFunctionList::readFile() const
-{
-    QFile file(m_path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    m_file = std::make_unique<ScratchFile>(QStringLiteral("sysclient.ini"));
+    QVERIFY(m_file->isValid());
+    m_path = m_file->path();
 }
 
 void TestFunctionList::menuFlagRule_data()

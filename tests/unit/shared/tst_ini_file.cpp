@@ -1,8 +1,8 @@
 #include "ini_file.h"
+#include "scratch_file.h"
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestIniFile : public QObject
@@ -27,34 +27,23 @@ private slots:
     void utf8MarkIsKept();
 
 private:
-    QString writeFile(const QByteArray &bytes);
-    QByteArray readFile() const;
+    QString writeFile(const QByteArray &bytes)
+    {
+        if (!m_file->write(bytes))
+            qFatal("cannot write the test file");
+        return m_path;
+    }
+    QByteArray readFile() const { return m_file->read(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScratchFile> m_file;
     QString m_path;
 };
 
 void TestIniFile::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_path = m_dir->filePath(QStringLiteral("test.ini"));
-}
-
-QString TestIniFile::writeFile(const QByteArray &bytes)
-{
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return m_path;
-}
-
-QByteArray TestIniFile::readFile() const
-{
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
+    m_file = std::make_unique<ScratchFile>(QStringLiteral("test.ini"));
+    QVERIFY(m_file->isValid());
+    m_path = m_file->path();
 }
 
 void TestIniFile::readString_data()
@@ -220,7 +209,7 @@ void TestIniFile::saveSetsPermissions()
     QVERIFY(ini.save(ownerOnly));
     QCOMPARE(QFile::permissions(m_path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
 
-    const QString fresh = m_dir->filePath(QStringLiteral("fresh.ini"));
+    const QString fresh = m_file->sibling(QStringLiteral("fresh.ini"));
     IniFile created(fresh);
     QVERIFY(!created.existed());
     created.writeString("a", "k", "v");
@@ -242,7 +231,7 @@ void TestIniFile::saveKeepsExistingPermissions()
 
 void TestIniFile::saveFailsWhereNoFileCanBe()
 {
-    IniFile ini(m_dir->filePath(QStringLiteral("no/such/dir/x.ini")));
+    IniFile ini(m_file->sibling(QStringLiteral("no/such/dir/x.ini")));
     ini.writeString("a", "k", "v");
     QVERIFY(!ini.save());
     QVERIFY(!ini.errorString().isEmpty());

@@ -1,8 +1,8 @@
 #include "ini_file.h"
 #include "settings_store.h"
+#include "scratch_file.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestSettingsStore : public QObject
@@ -33,31 +33,18 @@ private slots:
     void iif();
 
 private:
-    void writeFile(const QByteArray &bytes);
-    QByteArray readFile() const;
+    void writeFile(const QByteArray &bytes) { QVERIFY(m_file->write(bytes)); }
+    QByteArray readFile() const { return m_file->read(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScratchFile> m_file;
     QString m_path;
 };
 
 void TestSettingsStore::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_path = m_dir->filePath(QStringLiteral("sysfile.ini"));
-}
-
-void TestSettingsStore::writeFile(const QByteArray &bytes)
-{
-    QFile file(m_path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray TestSettingsStore::readFile() const
-{
-    QFile file(m_path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    m_file = std::make_unique<ScratchFile>(QStringLiteral("sysfile.ini"));
+    QVERIFY(m_file->isValid());
+    m_path = m_file->path();
 }
 
 void TestSettingsStore::scrambleLayout()
