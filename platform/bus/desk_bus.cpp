@@ -62,6 +62,15 @@ QStringList peerServices(QDBusConnection &connection)
     return services;
 }
 
+// Whether the window answers a call without arguments within the lookup time.
+bool callAnswered(const DeskHandle &window, const QString &method)
+{
+    QDBusConnection connection = bus();
+    QDBusPendingCall pending =
+        connection.asyncCall(windowCall(window, method), DeskProtocol::LookupTimeoutMs);
+    return waitForDeskCalls({pending}, DeskProtocol::LookupTimeoutMs + 500) && !pending.isError();
+}
+
 bool programIsGone(QDBusConnection &connection, const QString &service)
 {
     const QDBusMessage call = QDBusMessage::createMethodCall(
@@ -204,11 +213,7 @@ bool activate(const DeskHandle &window)
             own->requestActivation();
         return own != nullptr;
     }
-    QDBusConnection connection = bus();
-    QDBusPendingCall pending =
-        connection.asyncCall(windowCall(window, QStringLiteral("Activate")),
-                             DeskProtocol::LookupTimeoutMs);
-    return waitForDeskCalls({pending}, DeskProtocol::LookupTimeoutMs + 500) && !pending.isError();
+    return callAnswered(window, QStringLiteral("Activate"));
 }
 
 bool exists(const DeskHandle &window)
@@ -217,11 +222,7 @@ bool exists(const DeskHandle &window)
         return false;
     if (isOwnProgram(window))
         return DeskRegistry::instance()->window(window.path) != nullptr;
-    QDBusConnection connection = bus();
-    QDBusPendingCall pending =
-        connection.asyncCall(windowCall(window, QStringLiteral("GetClass")),
-                             DeskProtocol::LookupTimeoutMs);
-    return waitForDeskCalls({pending}, DeskProtocol::LookupTimeoutMs + 500) && !pending.isError();
+    return callAnswered(window, QStringLiteral("GetClass"));
 }
 
 } // namespace DeskBus

@@ -56,24 +56,29 @@ int listWindows()
     return Ok;
 }
 
-int findWindow(const QCommandLineParser &parser)
+// The window named by --class and --caption; says so when there is none.
+DeskHandle findOrSay(const QCommandLineParser &parser)
 {
     const DeskHandle handle = DeskBus::findWindow(opt(parser, "class"), opt(parser, "caption"));
-    if (handle.isNull()) {
+    if (handle.isNull())
         printLine(QStringLiteral("not found"));
+    return handle;
+}
+
+int findWindow(const QCommandLineParser &parser)
+{
+    const DeskHandle handle = findOrSay(parser);
+    if (handle.isNull())
         return NotFound;
-    }
     printLine(handle.toString());
     return Ok;
 }
 
 int activateWindow(const QCommandLineParser &parser)
 {
-    const DeskHandle handle = DeskBus::findWindow(opt(parser, "class"), opt(parser, "caption"));
-    if (handle.isNull()) {
-        printLine(QStringLiteral("not found"));
+    const DeskHandle handle = findOrSay(parser);
+    if (handle.isNull())
         return NotFound;
-    }
     return DeskBus::activate(handle) ? Ok : SendFailed;
 }
 
@@ -185,8 +190,7 @@ int main(int argc, char **argv)
     }
     if (command == QLatin1String("list"))
         return listWindows();
-    const bool needsClass = command != QLatin1String("list");
-    if (needsClass && !isSet(parser, "class")) {
+    if (!isSet(parser, "class")) {
         printLine(QStringLiteral("error --class is required"));
         return Usage;
     }
