@@ -1,0 +1,3 @@
+#include "skivara_log.h"
+
+Q_LOGGING_CATEGORY(lcSkivara, "pellaro.skivara")

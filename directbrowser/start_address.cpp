@@ -1,0 +1,43 @@
+#include "start_address.h"
+
+#include "ansi_text.h"
+#include "ini_file.h"
+#include "launch_code.h"
+#include "server_requests.h"
+
+#include <QFileInfo>
+
+TargetPageLookup SkivaraTargetPage(int typeId, const QString &agentPath)
+{
+    TargetPageLookup lookup;
+    if (typeId == LaunchCode::DirectLogin) {
+        lookup.page = QStringLiteral("oalogin.jsp?");
+        return lookup;
+    }
+    const QString iniPath = agentPath + QStringLiteral("sysclient.ini");
+    if (!QFileInfo(iniPath).isFile()) {
+        lookup.result = TargetPageLookup::IniMissing;
+        return lookup;
+    }
+    const QByteArray section = SkivaraPageSection(typeId).toLatin1();
+    if (!section.isEmpty()) // the nameless section of unknown types holds no page
+        lookup.page = IniFile(iniPath).readText(section, "path");
+    return lookup;
+}
+
+std::optional<QByteArray> SkivaraStartUrl(const CompanionCredentials &credentials,
+                                          const QString &targetPage, const QString &recId,
+                                          const QDateTime &now)
+{
+    // The shared login query checks and offsets the user id; the direct login sends
+    // the full digest, also for an empty password, where the query has a short one.
+    const std::optional<QByteArray> query =
+        ServerRequests::LoginQuery(credentials.G_UserID, credentials.G_PSW, now);
+    if (!query)
+        return std::nullopt;
+    const QByteArray userPart = query->left(query->indexOf("&password="));
+    return Ansi::fromUnicode(credentials.G_OAURL + targetPage) + "recID="
+           + Ansi::fromUnicode(recId) + "&" + userPart + "&password="
+           + ServerRequests::FullPasswordDigest(credentials.G_PSW) + "&tempID="
+           + ServerRequests::TimeStamp(now);
+}

@@ -1,0 +1,62 @@
+#include "agent_link.h"
+
+#include "companion_log.h"
+#include "credential_texts.h"
+#include "desk_bus.h"
+
+namespace AgentLink {
+
+DeskHandle FindAgentWindow()
+{
+    return DeskBus::findWindow(QString::fromLatin1(AgentWindowClass));
+}
+
+bool AgentWindowPresent()
+{
+    return !FindAgentWindow().isNull();
+}
+
+QByteArray SendSpeedSample(double seconds, const DeskHandle &from)
+{
+    const QByteArray text = SpeedSampleText(seconds);
+    const DeskHandle agent = FindAgentWindow();
+    if (agent.isNull()) {
+        qCDebug(lcCompanion) << "no agent window for the speed sample" << text;
+        return text;
+    }
+    const DeskBus::SendResult result = DeskBus::sendCopyData(agent, text, from);
+    if (result != DeskBus::SendResult::Delivered)
+        qCWarning(lcCompanion) << "speed sample not delivered:" << DeskBus::describe(result);
+    return text;
+}
+
+} // namespace AgentLink
+
+AgentWatch::AgentWatch(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(IntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &AgentWatch::check);
+}
+
+void AgentWatch::start()
+{
+    m_timer.start();
+}
+
+void AgentWatch::stop()
+{
+    m_timer.stop();
+}
+
+void AgentWatch::check()
+{
+    // Off during the look-up: the bus call waits in a local event loop.
+    m_timer.stop();
+    if (!AgentLink::AgentWindowPresent()) {
+        qCInfo(lcCompanion) << "the agent's window is gone";
+        emit agentGone();
+        return;
+    }
+    m_timer.start();
+}

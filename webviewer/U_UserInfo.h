@@ -1,0 +1,36 @@
+#pragma once
+
+#include "companion_form.h"
+
+#include <QStringList>
+#include <optional>
+
+// Lumeno's command line: the address to show and an optional caption.
+struct ViewerArguments
+{
+    QString address;
+    QString caption;
+
+    // One or two arguments; anything else is no start.
+    static std::optional<ViewerArguments> parse(const QStringList &arguments);
+};
+
+// Lumeno's window: one address, a running clock, closed when the agent ends.
+class Tfrm_Lumeno : public CompanionForm
+{
+    Q_OBJECT
+public:
+    static constexpr char ClassName[] = "Tfrm_Lumeno";
+    static QString applicationTitle() { return QStringLiteral("Pellaro--WEB访问"); }
+
+    Tfrm_Lumeno(Browser *browser, const ViewerArguments &arguments, QWidget *parent = nullptr);
+
+    // The first navigation, right after the window is first shown; it does not wait.
+    void FormShow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_started = false;
+};

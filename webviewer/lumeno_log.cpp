@@ -1,0 +1,3 @@
+#include "lumeno_log.h"
+
+Q_LOGGING_CATEGORY(lcLumeno, "pellaro.lumeno")
