@@ -1,6 +1,7 @@
 #include "notice_box.h"
 
 #include "agent_host.h"
+#include "settings_store.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -61,6 +62,7 @@ Tfrm_Hint::Tfrm_Hint(QWidget* owner)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &Tfrm_Hint::Timer1Timer);
     Timer1->start(AutoAnswerMs);
 
@@ -155,7 +157,7 @@ int AgentHost::ShowNotice(const QString& text, QObject* sender, int style)
         const QSize area = GetWorkArea();
         box.setTag(2);
         box.StaticText1->setText(text);
-        box.setWindowTitle(systemName());
+        box.setWindowTitle(settings().SystemName);
         box.setButtonStyle(style);
         box.move(noticePosition(area, box.size(), sender != nullptr));
         qCDebug(lcNotice) << "notice" << text << "style" << style;

@@ -1,0 +1,79 @@
+#pragma once
+// A small agent for the dialog tests: the settings record, the function table
+// and the services the dialogs reach through AgentHost, backed by the real
+// routines (settings store, function list, downloads, reachability, the
+// light browser for form posts, Errors.txt) in a portable directory of its own.
+#include "agent_host.h"
+#include "function_list.h"
+#include "settings_store.h"
+
+#include <QList>
+#include <QPoint>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+
+class DialogTestHost : public AgentHost {
+public:
+    DialogTestHost();
+    ~DialogTestHost() override;
+
+    AgentSettings& settings() override { return Settings; }
+    void SaveSettings() override;
+    void setUserID(const QString& id) override { UserID = id; }
+    void addSpeedSample(double seconds) override;
+    QString agentDirectory() const override;
+    QString agentProgram() const override;
+    bool IsServerReachable(const QString& address) override;
+    bool PostAndReadText(const QString& url, const QByteArray& data, QString& text) override;
+    void LogError(const QString& text) override;
+    bool DownloadFile(const QString& url, const QString& file) override;
+    bool LoadFunctionList() override;
+    void BuildFunctionMenu() override { ++MenuBuilds; }
+    const FunctionEntry& functionEntry(int slot) const override;
+    void RefreshStatus() override { ++StatusRefreshes; }
+    QSize GetWorkArea() override;
+    bool pollTimerEnabled() const override { return Timer1.isActive(); }
+    void setPollTimerEnabled(bool on) override;
+    QWidget* hostWindow() override { return nullptr; }
+
+    // Helpers for the tests.
+    QString path(const QString& name) const { return agentDirectory() + name; }
+    void writeFile(const QString& name, const QByteArray& bytes) const;
+    QByteArray readFile(const QString& name) const;
+    QStringList errorLogLines() const;
+
+    QTemporaryDir Dir;
+    AgentSettings Settings;
+    FunctionList Functions;
+    QString UserID;
+    int SampleCount = 0;
+    double SpeedAverage = 0;
+    int MenuBuilds = 0;
+    int ListLoads = 0;
+    int StatusRefreshes = 0;
+    QTimer Timer1;
+};
+
+// Answers the agent's notice boxes the way a user would: each box shown is
+// recorded and then one of its real buttons is clicked (the visible OK unless
+// an answer is queued; 0 leaves the box to answer itself).
+struct ShownNotice {
+    QString text;
+    QString caption;
+    QPoint position;
+    bool okCancel = false;
+    int answer = 0;
+};
+
+class NoticeAnswerer {
+public:
+    NoticeAnswerer();
+    ~NoticeAnswerer();
+    void queue(int answer) { m_answers.append(answer); }
+    QList<ShownNotice> notices;
+    QStringList texts() const;
+
+private:
+    QList<int> m_answers;
+};
