@@ -19,7 +19,7 @@
 
 Tfrm_MIVOWebUserInfo::Tfrm_MIVOWebUserInfo(Browser *browser, const LaunchCode &code,
                                            QWidget *parent)
-    : CompanionForm(browser, QString::fromLatin1(ClassName), parent)
+    : CompanionForm(browser, QString::fromLatin1(SkivaraWindowClass), parent)
     , Code(code)
 {
     const QString caption = SkivaraCaption(Code.TypeID);

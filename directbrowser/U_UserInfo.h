@@ -10,8 +10,6 @@ class Tfrm_MIVOWebUserInfo : public CompanionForm
 {
     Q_OBJECT
 public:
-    static constexpr char ClassName[] = "Tfrm_MIVOWebUserInfo";
-
     // The window of one launch code; it takes the browser.
     Tfrm_MIVOWebUserInfo(Browser *browser, const LaunchCode &code, QWidget *parent = nullptr);
 

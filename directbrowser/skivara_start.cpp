@@ -32,7 +32,7 @@ int SkivaraMain(PellaroApplication &app, const QStringList &arguments)
     // One window per type: a second start brings the first one forward.
     const QString caption = SkivaraCaption(*typeId);
     const DeskHandle running =
-        DeskBus::findWindow(QString::fromLatin1(Tfrm_MIVOWebUserInfo::ClassName), caption);
+        DeskBus::findWindow(QString::fromLatin1(SkivaraWindowClass), caption);
     if (!running.isNull()) {
         qCInfo(lcSkivara) << "already open; bringing it forward:" << caption;
         DeskBus::activate(running);

@@ -7,13 +7,6 @@
 #include <QScreen>
 #include <QTimer>
 
-std::optional<ViewerArguments> ViewerArguments::parse(const QStringList &arguments)
-{
-    if (arguments.isEmpty() || arguments.size() > 2)
-        return std::nullopt;
-    return ViewerArguments{arguments.at(0), arguments.value(1)};
-}
-
 Tfrm_Lumeno::Tfrm_Lumeno(Browser *browser, const ViewerArguments &arguments, QWidget *parent)
     : CompanionForm(browser, QString::fromLatin1(ClassName), parent)
 {

@@ -1,19 +1,7 @@
 #pragma once
 
 #include "companion_form.h"
-
-#include <QStringList>
-#include <optional>
-
-// Lumeno's command line: the address to show and an optional caption.
-struct ViewerArguments
-{
-    QString address;
-    QString caption;
-
-    // One or two arguments; anything else is no start.
-    static std::optional<ViewerArguments> parse(const QStringList &arguments);
-};
+#include "viewer_arguments.h"
 
 // Lumeno's window: one address, a running clock, closed when the agent ends.
 class Tfrm_Lumeno : public CompanionForm

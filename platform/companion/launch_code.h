@@ -3,8 +3,9 @@
 #include <QString>
 #include <optional>
 
-// The first argument of Skivara: four decimal digits that say what kind of start
-// this is. Outside programs build it, so every reading of it is checked here.
+// The first argument of Skivara, the direct-login browser: four decimal digits that
+// say what kind of start this is. The agent and outside programs build it, so every
+// reading of it is checked here.
 struct LaunchCode
 {
     enum Type { Bulletin = 0, Email = 1, Documents = 2, DirectLogin = 9 };
@@ -30,3 +31,6 @@ QString SkivaraCaption(int typeId);
 // The section of sysclient.ini whose "path" is the start page of the type;
 // empty for the direct login (which has a fixed page) and for unknown types.
 QString SkivaraPageSection(int typeId);
+
+// The class of Skivara's window on the desktop bus.
+inline constexpr char SkivaraWindowClass[] = "Tfrm_MIVOWebUserInfo";

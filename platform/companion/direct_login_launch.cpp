@@ -1,0 +1,36 @@
+#include "direct_login_launch.h"
+
+#include "companion_log.h"
+#include "desk_bus.h"
+#include "launch_code.h"
+#include "shell_services.h"
+
+#include <QFileInfo>
+
+namespace DirectLoginLaunch {
+
+Result Open(const QString &programDirectory)
+{
+    const QString program = programDirectory + QLatin1String(ProgramName);
+    if (!QFileInfo(program).isFile())
+        return Result::Missing;
+    const DeskHandle open = DeskBus::findWindow(QString::fromLatin1(SkivaraWindowClass),
+                                                SkivaraCaption(LaunchCode::DirectLogin));
+    if (!open.isNull()) {
+        DeskBus::activate(open);
+        return Result::BroughtForward;
+    }
+    if (!Shell::startProgram(program, {QString::fromLatin1(LaunchCode)})) {
+        qCWarning(lcCompanion) << "could not start" << program;
+        return Result::StartFailed;
+    }
+    return Result::Started;
+}
+
+QString MissingProgramText(const QString &programDirectory)
+{
+    return QStringLiteral("系统关联程序文件\"") + programDirectory + QLatin1String(ProgramName)
+           + QStringLiteral("\"丢失，请与系统管理员联系！");
+}
+
+} // namespace DirectLoginLaunch
