@@ -22,7 +22,6 @@ int main(int argc, char *argv[])
         AppMessageBox::show(text, QStringLiteral("提示"), AppMessageBox::MbIconWarning, nullptr);
     };
     QApplication::setApplicationName(QStringLiteral("Nimbra"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Pellaro"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     if (!QFile::exists(agentDirectory() + QStringLiteral("Tabsight"))) {
