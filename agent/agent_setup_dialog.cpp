@@ -32,6 +32,30 @@ namespace {
 const QString kCaption = QStringLiteral("精灵设置");
 constexpr int kStyleWarning = 48;
 constexpr int kStyleQuestion = 33;
+
+// The time-out field takes any number while it is typed and brings it into
+// its range when it is left; text that is no number reads as the minimum.
+class TimeOutSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(input, pos);
+        if (state != QValidator::Invalid)
+            return state;
+        bool number = false;
+        input.trimmed().toLongLong(&number);
+        return number ? QValidator::Intermediate : QValidator::Invalid;
+    }
+    void fixup(QString& input) const override
+    {
+        bool number = false;
+        const qlonglong value = input.trimmed().toLongLong(&number);
+        input = QString::number(number ? qBound(qlonglong(minimum()), value, qlonglong(maximum())) : minimum());
+    }
+};
 }  // namespace
 
 Tfrm_AgentSetup::Tfrm_AgentSetup(AgentHost& host, QWidget* parent)
@@ -93,7 +117,7 @@ Tfrm_AgentSetup::Tfrm_AgentSetup(AgentHost& host, QWidget* parent)
     CheckBox15 = check("CheckBox15", QStringLiteral("超时限制（秒）"), 10, 116, 120);
     CheckBox15->setChecked(true);
     CheckBox15->setEnabled(false);
-    SpinEdit1 = new QSpinBox(GroupBox1);
+    SpinEdit1 = new TimeOutSpinBox(GroupBox1);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
     SpinEdit1->setGeometry(132, 114, 64, 21);
     SpinEdit1->setRange(6, 300);
