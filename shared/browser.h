@@ -59,7 +59,9 @@ public:
     explicit Browser(QObject *parent = nullptr);
     ~Browser() override;
 
-    // Starts loading url with GET. "about:blank" empties the page.
+    // Starts loading url with GET. "about:blank" empties the page. The address
+    // may hold percent-escapes (kept as they are) and other characters (sent as
+    // UTF-8); addresses built as bytes go through encodedAddress() first.
     virtual void Navigate(const QString &url, NavigateFlags flags = NoFlags) = 0;
     // Starts loading url with POST, postData as the body (sent byte for byte) and
     // headers as header lines, each "Name: value", separated by any mix of CR and
@@ -93,20 +95,32 @@ public:
     // layout; it is deleted with the browser (deleting it earlier is allowed).
     virtual QWidget *widget() = 0;
 
+    // An address given as bytes (as ServerRequests builds them, with GBK bytes
+    // in the query) turned into the text Navigate takes: every byte that is not
+    // plain ASCII is percent-encoded, so the server receives the bytes unchanged.
+    static QString encodedAddress(const QByteArray &address);
+
     // Splits header text into (name, value) pairs the way the control reads it:
     // lines separated by any mix of CR and LF, "Name: value", blanks trimmed;
     // lines without a name are dropped.
     static QList<QPair<QByteArray, QByteArray>> headerLines(const QByteArray &headers);
 
+protected:
+    // The address a Navigate call names: as given when it has a scheme, else
+    // read the way an address bar reads it ("oa.example.com/" is http).
+    static QUrl addressOf(const QString &url);
+
 signals:
-    // The navigation has reached its address: the server answered and
-    // LocationURL is the page's final address (after redirects).
+    // The navigation has ended at its address: LocationURL is now the page's
+    // final address (after redirects).
     void NavigateComplete2(const QString &url);
     // The page has finished loading; Busy is already false.
     void DocumentComplete(const QString &url);
-    // A navigation failed before a page came (no connection, refused, time-out of
-    // the network layer). DocumentComplete still follows, as with the control's
-    // own error page, but HasDocument() is false.
+    // The navigation failed: nothing came back (no connection, refused, a
+    // network error; HasDocument() is false afterwards) or the server answered
+    // with an error status (its page is shown; HasDocument() is true).
+    // NavigateComplete2 and DocumentComplete still follow, as with the
+    // control's own error page.
     void NavigateError(const QString &url, const QString &error);
     // The page asks for a new window; see NewWindowRequest. Handlers must be
     // connected directly (the request lives only during the emission).

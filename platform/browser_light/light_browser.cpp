@@ -29,14 +29,6 @@ bool isTransportHeader(const QByteArray &name)
         || n == "transfer-encoding";
 }
 
-QUrl addressOf(const QString &url)
-{
-    const QUrl parsed(url.trimmed());
-    if (!parsed.scheme().isEmpty())
-        return parsed;
-    return QUrl::fromUserInput(url);
-}
-
 } // namespace
 
 LightBrowser::LightBrowser(QObject *parent)

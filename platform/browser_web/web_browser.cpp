@@ -18,18 +18,6 @@
 
 Q_LOGGING_CATEGORY(lcWebBrowser, "pellaro.browser.web", QtInfoMsg)
 
-namespace {
-
-QUrl addressOf(const QString &url)
-{
-    const QUrl parsed(url.trimmed());
-    if (!parsed.scheme().isEmpty())
-        return parsed;
-    return QUrl::fromUserInput(url);
-}
-
-} // namespace
-
 WebBrowser::WebBrowser(QObject *parent)
     : Browser(parent)
     , m_page(new WebPage(profile(), this))

@@ -1,10 +1,12 @@
+#include "demo_server.h"
+#include "page_folder.h"
 #include "light_browser.h"
-#include "link_actions.h"
-#include "page_decoding.h"
+#include "server_requests.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -46,24 +48,34 @@ private slots:
     void mouseMoveIsReported();
     void selectionText();
 
+    // Against the demo OA server.
+    void formPostReachesServer();
+    void noCacheFlagAsksServer();
+    void redirectAndSharedCookies();
+    void gbkAddressBytesReachServer();
+    void serverFailures_data();
+    void serverFailures();
+    void fiftyMegabyteAnswerIsCut();
+    void stopEndsLoadWithoutEvents();
+
 private:
-    QString writePage(const QString &name, const QByteArray &bytes);
-    QString pageUrl(const QString &name) const;
     // Clicks the link whose text is label in the browser's view.
     void clickLink(LightBrowser &browser, const QString &label);
     bool load(LightBrowser &browser, const QString &url);
 
-    QTemporaryDir m_dir;
+    PageFolder m_pages;
     UrlCatcher m_catcher;
+    DemoServer m_server;
 };
 
 void TestLightBrowser::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
+    QVERIFY(m_pages.isValid());
     // New windows of the light engine go to the desktop's browser: catch them.
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_catcher, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_catcher, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &m_catcher, "open");
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
 }
 
 void TestLightBrowser::cleanupTestCase()
@@ -71,19 +83,6 @@ void TestLightBrowser::cleanupTestCase()
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-}
-
-QString TestLightBrowser::writePage(const QString &name, const QByteArray &bytes)
-{
-    QFile file(m_dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    return pageUrl(name);
-}
-
-QString TestLightBrowser::pageUrl(const QString &name) const
-{
-    return QUrl::fromLocalFile(m_dir.filePath(name)).toString();
 }
 
 bool TestLightBrowser::load(LightBrowser &browser, const QString &url)
@@ -116,7 +115,7 @@ void TestLightBrowser::startsBlank()
 
 void TestLightBrowser::loadsPageAndReportsEvents()
 {
-    const QString url = writePage(QStringLiteral("page.html"),
+    const QString url = m_pages.write(QStringLiteral("page.html"),
         "<html><head><title>t</title><script>var hidden = 1;</script></head>"
         "<body><p>First&nbsp;line</p><table><tr><td>7</td></tr></table></body></html>");
     LightBrowser browser;
@@ -150,7 +149,7 @@ void TestLightBrowser::loadsPageAndReportsEvents()
 void TestLightBrowser::blankPageIsLoadedLater()
 {
     LightBrowser browser;
-    QVERIFY(load(browser, writePage(QStringLiteral("text.html"), "<p>text</p>")));
+    QVERIFY(load(browser, m_pages.write(QStringLiteral("text.html"), "<p>text</p>")));
     QSignalSpy done(&browser, &Browser::DocumentComplete);
     browser.Navigate(QStringLiteral("about:blank"));
     QVERIFY(browser.Busy());
@@ -164,7 +163,7 @@ void TestLightBrowser::blankPageIsLoadedLater()
 void TestLightBrowser::browserMayBeDeletedInItsHandler()
 {
     // The agent frees a request's window as soon as the page is there.
-    const QString url = writePage(QStringLiteral("gone.html"), "<p>gone</p>");
+    const QString url = m_pages.write(QStringLiteral("gone.html"), "<p>gone</p>");
     auto *browser = new LightBrowser;
     QPointer<LightBrowser> watch(browser);
     QString text;
@@ -206,7 +205,7 @@ void TestLightBrowser::decodesCharsets()
     QFETCH(QByteArray, page);
     QFETCH(QString, text);
     LightBrowser browser;
-    QVERIFY(load(browser, writePage(QStringLiteral("charset.html"), page)));
+    QVERIFY(load(browser, m_pages.write(QStringLiteral("charset.html"), page)));
     QCOMPARE(browser.BodyText().trimmed(), text);
 }
 
@@ -215,7 +214,7 @@ void TestLightBrowser::missingPageReportsErrorWithoutDocument()
     LightBrowser browser;
     QSignalSpy failed(&browser, &Browser::NavigateError);
     QSignalSpy done(&browser, &Browser::DocumentComplete);
-    browser.Navigate(pageUrl(QStringLiteral("no-such-page.html")));
+    browser.Navigate(m_pages.url(QStringLiteral("no-such-page.html")));
     QVERIFY(done.wait(10000));
     QCOMPARE(failed.count(), 1);
     QVERIFY(!browser.Busy());
@@ -231,7 +230,7 @@ void TestLightBrowser::bigAnswerIsCut()
     while (big.size() < 8 * 1024 * 1024)
         big += "<p>0123456789 abcdefghij 0123456789 abcdefghij</p>\n";
     LightBrowser browser;
-    QVERIFY(load(browser, writePage(QStringLiteral("big.html"), big)));
+    QVERIFY(load(browser, m_pages.write(QStringLiteral("big.html"), big)));
     big.clear();
     QVERIFY(browser.isTruncated());
     QVERIFY(browser.HasDocument());
@@ -240,7 +239,7 @@ void TestLightBrowser::bigAnswerIsCut()
     QVERIFY(text.size() <= LightBrowser::MaxPageBytes);
 
     // The next page is whole again.
-    QVERIFY(load(browser, writePage(QStringLiteral("small.html"), "<p>small</p>")));
+    QVERIFY(load(browser, m_pages.write(QStringLiteral("small.html"), "<p>small</p>")));
     QVERIFY(!browser.isTruncated());
 }
 
@@ -280,8 +279,8 @@ void TestLightBrowser::linkClicks()
     QFETCH(QString, newWindow);
     QFETCH(QString, navigatedTo);
 
-    writePage(QStringLiteral("target.html"), "<p>target page</p>");
-    const QString url = writePage(QStringLiteral("links.html"), "<html><body>" + page + "</body></html>");
+    m_pages.write(QStringLiteral("target.html"), "<p>target page</p>");
+    const QString url = m_pages.write(QStringLiteral("links.html"), "<html><body>" + page + "</body></html>");
     LightBrowser browser;
     QWidget *view = browser.widget();
     view->resize(400, 300);
@@ -309,7 +308,7 @@ void TestLightBrowser::linkClicks()
     }
     if (!navigatedTo.isEmpty()) {
         QVERIFY(done.wait(10000));
-        QCOMPARE(browser.LocationURL(), pageUrl(navigatedTo));
+        QCOMPARE(browser.LocationURL(), m_pages.url(navigatedTo));
     } else {
         QVERIFY(!browser.Busy());
         QCOMPARE(browser.LocationURL(), url);
@@ -318,8 +317,8 @@ void TestLightBrowser::linkClicks()
 
 void TestLightBrowser::newWindowHandlerCancelsOrSupplies()
 {
-    writePage(QStringLiteral("target.html"), "<p>target page</p>");
-    const QString url = writePage(QStringLiteral("blank.html"),
+    m_pages.write(QStringLiteral("target.html"), "<p>target page</p>");
+    const QString url = m_pages.write(QStringLiteral("blank.html"),
                                   "<a href=\"target.html\" target=\"_blank\">open</a>");
     LightBrowser browser;
     browser.widget()->show();
@@ -339,7 +338,7 @@ void TestLightBrowser::newWindowHandlerCancelsOrSupplies()
     QSignalSpy secondDone(&second, &Browser::DocumentComplete);
     clickLink(browser, QStringLiteral("open"));
     QVERIFY(secondDone.wait(10000));
-    QCOMPARE(second.LocationURL(), pageUrl(QStringLiteral("target.html")));
+    QCOMPARE(second.LocationURL(), m_pages.url(QStringLiteral("target.html")));
     QCOMPARE(second.BodyText().trimmed(), QStringLiteral("target page"));
     QVERIFY(m_catcher.opened.isEmpty());
     QCOMPARE(browser.LocationURL(), url);
@@ -352,7 +351,7 @@ void TestLightBrowser::mouseMoveIsReported()
     view->resize(250, 184);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
-    QVERIFY(load(browser, writePage(QStringLiteral("move.html"), "<p>move over me</p>")));
+    QVERIFY(load(browser, m_pages.write(QStringLiteral("move.html"), "<p>move over me</p>")));
     QSignalSpy moved(&browser, &Browser::MouseMove);
     auto *viewport = qobject_cast<QTextBrowser *>(view)->viewport();
     QTest::mouseMove(viewport, QPoint(20, 20));
@@ -365,10 +364,149 @@ void TestLightBrowser::selectionText()
     LightBrowser browser;
     QVERIFY(browser.SelectionText().isEmpty());
     auto *view = qobject_cast<QTextBrowser *>(browser.widget());
-    QVERIFY(load(browser, writePage(QStringLiteral("select.html"), "<p>one two</p><p>three</p>")));
+    QVERIFY(load(browser, m_pages.write(QStringLiteral("select.html"), "<p>one two</p><p>three</p>")));
     QVERIFY(browser.SelectionText().isEmpty());
     view->selectAll();
     QCOMPARE(browser.SelectionText(), QStringLiteral("one two\nthree"));
+}
+
+void TestLightBrowser::formPostReachesServer()
+{
+    // The agent's form post: the account body and its one header line, which
+    // ends with LF CR.
+    const QByteArray body = ServerRequests::AccountBody(QStringLiteral("demo"), QStringLiteral("demo"));
+    const QString address = Browser::encodedAddress(ServerRequests::LoginCheckAddress(m_server.baseAddress()));
+    QVERIFY(m_server.clearReceived());
+    LightBrowser browser;
+    QSignalSpy done(&browser, &Browser::DocumentComplete);
+    browser.Navigate(address, body, "Content-Type: application/x-www-form-urlencoded\n\r");
+    QVERIFY(browser.Busy());
+    QVERIFY(done.wait(10000));
+    QVERIFY(!browser.Busy());
+    QCOMPARE(browser.httpStatus(), 200);
+    // The answer is GBK, named so by the Content-Type header only.
+    QCOMPARE(browser.BodyText().trimmed(), QStringLiteral("25;演示用户"));
+
+    const QByteArray received = m_server.received(QStringLiteral("checkuser.jsp"));
+    QVERIFY2(received.contains("POST /SYSTEMFILES/message/checkuser.jsp"), received.constData());
+    QVERIFY2(received.contains("Content-Type: application/x-www-form-urlencoded"), received.constData());
+    QVERIFY2(received.contains("\n\n" + body), received.constData());
+
+    // Loading the page again posts again.
+    browser.Refresh2();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(m_server.received(QStringLiteral("checkuser.jsp")).count("POST /SYSTEMFILES"), 2);
+    QCOMPARE(browser.BodyText().trimmed(), QStringLiteral("25;演示用户"));
+}
+
+void TestLightBrowser::noCacheFlagAsksServer()
+{
+    QVERIFY(m_server.clearReceived());
+    LightBrowser browser;
+    QSignalSpy done(&browser, &Browser::DocumentComplete);
+    browser.Navigate(m_server.url(QStringLiteral("help.html")).toString(), Browser::NoReadFromCache);
+    QVERIFY(done.wait(10000));
+    const QByteArray received = m_server.received(QStringLiteral("help.html"));
+    QVERIFY2(received.contains("GET /help.html"), received.constData());
+    QVERIFY2(received.contains("Cache-Control: no-cache"), received.constData());
+}
+
+void TestLightBrowser::redirectAndSharedCookies()
+{
+    QNetworkAccessManager network;
+    LightBrowser login(&network);
+    QSignalSpy done(&login, &Browser::DocumentComplete);
+    // The login form answers 303 to the start page and opens a session.
+    login.Navigate(m_server.url(QStringLiteral("login.jsp")).toString(), "Userno=demo&Psw=demo", {});
+    QVERIFY(done.wait(10000));
+    QCOMPARE(login.LocationURL(), m_server.url(QStringLiteral("index.jsp")).toString());
+    QVERIFY2(login.BodyText().contains(QStringLiteral("演示用户")), qPrintable(login.BodyText()));
+
+    // Another browser on the same network access shares the session ...
+    LightBrowser sameSession(&network);
+    QVERIFY(load(sameSession, m_server.url(QStringLiteral("index.jsp")).toString()));
+    QVERIFY2(sameSession.BodyText().contains(QStringLiteral("演示用户")), qPrintable(sameSession.BodyText()));
+    // ... one with its own does not.
+    QNetworkAccessManager otherNetwork;
+    LightBrowser otherSession(&otherNetwork);
+    QVERIFY(load(otherSession, m_server.url(QStringLiteral("index.jsp")).toString()));
+    QVERIFY2(otherSession.BodyText().contains(QStringLiteral("尚未登录")), qPrintable(otherSession.BodyText()));
+}
+
+void TestLightBrowser::gbkAddressBytesReachServer()
+{
+    QVERIFY(m_server.clearReceived());
+    const QByteArray gbkName = QStringEncoder("GBK").encode(QStringLiteral("演示"));
+    LightBrowser browser;
+    QVERIFY(load(browser, Browser::encodedAddress(m_server.baseAddress().toLatin1() + "help.html?name=" + gbkName)));
+    const QByteArray received = m_server.received(QStringLiteral("help.html"));
+    QByteArray escaped;
+    for (char c : gbkName)
+        escaped += '%' + QByteArray::number(uchar(c), 16).toUpper();
+    QVERIFY2(received.contains("GET /help.html?name=" + escaped), received.constData());
+}
+
+void TestLightBrowser::serverFailures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("hasDocument");
+    QTest::newRow("HTTP 500") << "500" << true;
+    QTest::newRow("connection closed") << "close" << false;
+    QTest::newRow("garbage") << "garbage" << true;
+}
+
+void TestLightBrowser::serverFailures()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, hasDocument);
+    // Until cleared: the network layer asks once more when a kept-alive
+    // connection closes without an answer.
+    QVERIFY(m_server.setFault(QStringLiteral("checkuserhints.jsp"), fault));
+    LightBrowser browser;
+    QSignalSpy failed(&browser, &Browser::NavigateError);
+    QVERIFY(load(browser, m_server.url(QStringLiteral("SYSTEMFILES/message/checkuserhints.jsp")).toString()));
+    QVERIFY(m_server.clearFaults());
+    QCOMPARE(browser.HasDocument(), hasDocument);
+    const bool error = fault != QLatin1String("garbage");
+    QCOMPARE(failed.count(), error ? 1 : 0);
+    QCOMPARE(browser.ErrorString().isEmpty(), !error);
+
+    // The next request is served normally.
+    QVERIFY(load(browser, m_server.url(QStringLiteral("help.html")).toString()));
+    QVERIFY(browser.HasDocument());
+    QVERIFY(browser.ErrorString().isEmpty());
+}
+
+void TestLightBrowser::fiftyMegabyteAnswerIsCut()
+{
+    QVERIFY(m_server.setFault(QStringLiteral("checkuserhints.jsp"), QStringLiteral("big"), QStringLiteral("50"), 1));
+    LightBrowser browser;
+    browser.widget()->show();
+    QVERIFY(load(browser, m_server.url(QStringLiteral("SYSTEMFILES/message/checkuserhints.jsp")).toString()));
+    QVERIFY(browser.isTruncated());
+    QVERIFY(browser.HasDocument());
+    QVERIFY(browser.BodyText().size() <= LightBrowser::MaxPageBytes);
+    QVERIFY(load(browser, m_server.url(QStringLiteral("help.html")).toString()));
+    QVERIFY(!browser.isTruncated());
+}
+
+void TestLightBrowser::stopEndsLoadWithoutEvents()
+{
+    QVERIFY(m_server.setFault(QStringLiteral("checkuserhints.jsp"), QStringLiteral("delay"), QStringLiteral("3000"), 1));
+    LightBrowser browser;
+    QSignalSpy done(&browser, &Browser::DocumentComplete);
+    browser.Navigate(m_server.url(QStringLiteral("SYSTEMFILES/message/checkuserhints.jsp")).toString());
+    QVERIFY(browser.Busy());
+    browser.Stop();
+    QVERIFY(!browser.Busy());
+    QCoreApplication::processEvents();
+    QCOMPARE(done.count(), 0);
+    // The only page that completes is the next one.
+    const QString next = m_server.url(QStringLiteral("help.html")).toString();
+    browser.Navigate(next);
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).toString(), next);
 }
 
 QTEST_MAIN(TestLightBrowser)

@@ -1,4 +1,7 @@
+#include "demo_server.h"
+#include "page_folder.h"
 #include "download_progress_window.h"
+#include "server_requests.h"
 #include "web_browser.h"
 #include "web_downloads.h"
 #include "web_engine_setup.h"
@@ -41,28 +44,18 @@ private slots:
     void freeFileName();
     void mouseMoveAndSelection();
 
+    // Against the demo OA server.
+    void formPostAndNoCacheReachServer();
+    void newWindowSharesTheLogin();
+
 private:
-    QString writePage(const QString &name, const QByteArray &bytes);
-    QString pageUrl(const QString &name) const;
     bool load(WebBrowser &browser, const QString &url);
     QList<WebPopupWindow *> popups() const;
 
     QString m_home;
-    QTemporaryDir m_pages;
+    PageFolder m_pages;
+    DemoServer m_server;
 };
-
-QString TestWebBrowser::writePage(const QString &name, const QByteArray &bytes)
-{
-    QFile file(m_pages.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    return pageUrl(name);
-}
-
-QString TestWebBrowser::pageUrl(const QString &name) const
-{
-    return QUrl::fromLocalFile(m_pages.filePath(name)).toString();
-}
 
 bool TestWebBrowser::load(WebBrowser &browser, const QString &url)
 {
@@ -84,7 +77,8 @@ QList<WebPopupWindow *> TestWebBrowser::popups() const
 void TestWebBrowser::initTestCase()
 {
     QVERIFY(m_pages.isValid());
-    writePage(QStringLiteral("second.html"),
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    m_pages.write(QStringLiteral("second.html"),
               "<html><head><title>second</title></head><body><p>second page</p></body></html>");
 }
 
@@ -96,7 +90,7 @@ void TestWebBrowser::cleanup()
 
 void TestWebBrowser::loadsPageAndReportsEvents()
 {
-    const QString url = writePage(QStringLiteral("page.html"),
+    const QString url = m_pages.write(QStringLiteral("page.html"),
         "<html><head><meta charset=\"gbk\"><title>t</title></head><body><p>"
         + QStringEncoder("GBK").encode(QStringLiteral("当前您有3条新消息"))
         + "</p><script>document.write('<p>written</p>')</script></body></html>");
@@ -124,7 +118,7 @@ void TestWebBrowser::loadsPageAndReportsEvents()
     QVERIFY(!browser.Busy());
 
     QSignalSpy failed(&browser, &Browser::NavigateError);
-    browser.Navigate(pageUrl(QStringLiteral("missing.html")));
+    browser.Navigate(m_pages.url(QStringLiteral("missing.html")));
     QVERIFY(done.wait(30000));
     QCOMPARE(failed.count(), 1);
     QVERIFY(!browser.HasDocument());
@@ -133,7 +127,7 @@ void TestWebBrowser::loadsPageAndReportsEvents()
 
 void TestWebBrowser::windowOpenGivesWindowOfTheProgram()
 {
-    const QString url = writePage(QStringLiteral("opener.html"),
+    const QString url = m_pages.write(QStringLiteral("opener.html"),
         "<html><body><p>opener</p><script>window.open('second.html', 'w', 'width=400,height=300');"
         "</script></body></html>");
     WebBrowser browser;
@@ -143,10 +137,10 @@ void TestWebBrowser::windowOpenGivesWindowOfTheProgram()
             [&](NewWindowRequest *request) { asked << request->url; });
     QVERIFY(load(browser, url));
     QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 30000);
-    QCOMPARE(asked, QList<QUrl>{QUrl(pageUrl(QStringLiteral("second.html")))});
+    QCOMPARE(asked, QList<QUrl>{QUrl(m_pages.url(QStringLiteral("second.html")))});
     WebPopupWindow *popup = popups().constFirst();
     QVERIFY(popup->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(popup->browser()->LocationURL(), pageUrl(QStringLiteral("second.html")), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(popup->browser()->LocationURL(), m_pages.url(QStringLiteral("second.html")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!popup->browser()->Busy(), 30000);
     QCOMPARE(popup->browser()->page()->profile(), browser.page()->profile());
     QTRY_COMPARE_WITH_TIMEOUT(popup->windowTitle(), QStringLiteral("second"), 30000);
@@ -159,7 +153,7 @@ void TestWebBrowser::windowOpenGivesWindowOfTheProgram()
 
 void TestWebBrowser::newWindowHandlerCancelsOrSupplies()
 {
-    const QString url = writePage(QStringLiteral("opener2.html"),
+    const QString url = m_pages.write(QStringLiteral("opener2.html"),
         "<html><body><script>window.open('second.html');</script></body></html>");
     {
         WebBrowser browser;
@@ -177,7 +171,7 @@ void TestWebBrowser::newWindowHandlerCancelsOrSupplies()
         QSignalSpy targetDone(&target, &Browser::DocumentComplete);
         QVERIFY(load(browser, url));
         QVERIFY(targetDone.count() > 0 || targetDone.wait(30000));
-        QCOMPARE(target.LocationURL(), pageUrl(QStringLiteral("second.html")));
+        QCOMPARE(target.LocationURL(), m_pages.url(QStringLiteral("second.html")));
         QVERIFY(popups().isEmpty());
     }
 }
@@ -192,13 +186,13 @@ void TestWebBrowser::windowCloseRaisesWindowClosing_data()
 void TestWebBrowser::windowCloseRaisesWindowClosing()
 {
     QFETCH(bool, afterNavigation);
-    const QString closer = writePage(QStringLiteral("closer.html"),
+    const QString closer = m_pages.write(QStringLiteral("closer.html"),
         "<html><body><p>closing</p><script>setTimeout(function(){ window.close(); }, 50);</script></body></html>");
     WebBrowser browser;
     browser.widget()->show();
     QSignalSpy closing(&browser, &Browser::WindowClosing);
     if (afterNavigation)
-        QVERIFY(load(browser, pageUrl(QStringLiteral("second.html"))));
+        QVERIFY(load(browser, m_pages.url(QStringLiteral("second.html"))));
     browser.Navigate(closer);
     QVERIFY(closing.wait(30000));
 }
@@ -208,8 +202,8 @@ void TestWebBrowser::downloadLandsInDownloadFolder()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QVERIFY2(folder.startsWith(m_home), qPrintable(folder));
     QByteArray content(200 * 1024, 'z');
-    writePage(QStringLiteral("report.bin"), content);
-    const QString url = writePage(QStringLiteral("links.html"),
+    m_pages.write(QStringLiteral("report.bin"), content);
+    const QString url = m_pages.write(QStringLiteral("links.html"),
         "<html><body><a id=l href=\"report.bin\" download>report</a>"
         "<script>document.getElementById('l').click();</script></body></html>");
 
@@ -270,7 +264,7 @@ void TestWebBrowser::mouseMoveAndSelection()
     view->resize(400, 300);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
-    QVERIFY(load(browser, writePage(QStringLiteral("move.html"), "<html><body><p>move over me</p></body></html>")));
+    QVERIFY(load(browser, m_pages.write(QStringLiteral("move.html"), "<html><body><p>move over me</p></body></html>")));
     QVERIFY(browser.SelectionText().isEmpty());
 
     QSignalSpy moved(&browser, &Browser::MouseMove);
@@ -282,6 +276,52 @@ void TestWebBrowser::mouseMoveAndSelection()
 
     browser.page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.body)"));
     QTRY_COMPARE_WITH_TIMEOUT(browser.SelectionText(), QStringLiteral("move over me"), 10000);
+}
+
+void TestWebBrowser::formPostAndNoCacheReachServer()
+{
+    QVERIFY(m_server.clearReceived());
+    const QByteArray body = ServerRequests::AccountBody(QStringLiteral("demo"), QStringLiteral("demo"));
+    WebBrowser browser;
+    QSignalSpy done(&browser, &Browser::DocumentComplete);
+    browser.Navigate(Browser::encodedAddress(ServerRequests::LoginCheckAddress(m_server.baseAddress())), body,
+                     "Content-Type: application/x-www-form-urlencoded\n\r");
+    QVERIFY(done.wait(30000));
+    QCOMPARE(browser.BodyText().trimmed(), QStringLiteral("25;演示用户"));
+    QByteArray received = m_server.received(QStringLiteral("checkuser.jsp"));
+    QVERIFY2(received.contains("POST /SYSTEMFILES/message/checkuser.jsp"), received.constData());
+    QVERIFY2(received.contains("Content-Type: application/x-www-form-urlencoded"), received.constData());
+    QVERIFY2(received.contains(body), received.constData());
+
+    browser.Navigate(m_server.url(QStringLiteral("help.html")).toString(), Browser::NoReadFromCache);
+    QVERIFY(done.wait(30000));
+    received = m_server.received(QStringLiteral("help.html"));
+    QVERIFY2(received.contains("Cache-Control: no-cache"), received.constData());
+}
+
+void TestWebBrowser::newWindowSharesTheLogin()
+{
+    // The message page opens a session and lists the messages with links into
+    // it that open new windows.
+    QVERIFY(m_server.postMessage(QStringLiteral("demo"), QStringLiteral("sender"), QStringLiteral("cookie check")));
+    QVERIFY(m_server.clearReceived());
+    WebBrowser browser;
+    browser.widget()->show();
+    QVERIFY(load(browser, Browser::encodedAddress(ServerRequests::MessagePageAddress(
+        m_server.baseAddress(), QStringLiteral("demo"), QStringLiteral("demo"), QDateTime::currentDateTime()))));
+    QVERIFY2(browser.BodyText().contains(QStringLiteral("cookie check")), qPrintable(browser.BodyText()));
+
+    browser.page()->runJavaScript(QStringLiteral(
+        "Array.from(document.querySelectorAll('a[target=_blank]'))"
+        ".find(function (a) { return a.textContent.indexOf('cookie check') >= 0; }).click()"));
+    QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 30000);
+    WebBrowser *popup = popups().constFirst()->browser();
+    QTRY_VERIFY_WITH_TIMEOUT(popup->LocationURL().contains(QStringLiteral("showmessage.jsp")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(popup->HasDocument(), 30000);
+    const QString text = popup->BodyText();
+    QVERIFY2(text.contains(QStringLiteral("cookie check")), qPrintable(text));
+    const QByteArray received = m_server.received(QStringLiteral("showmessage.jsp"));
+    QVERIFY2(received.contains("Cookie:"), received.constData());
 }
 
 int main(int argc, char **argv)
