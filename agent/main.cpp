@@ -7,6 +7,7 @@
 
 #include "event_wait.h"
 #include "pellaro_application.h"
+#include "sound.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -23,6 +24,17 @@ int main(int argc, char *argv[])
     };
     QApplication::setApplicationName(QStringLiteral("Nimbra"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // Test seam: system tests run without a sound device and read what would have played.
+    if (const QString soundLog = qEnvironmentVariable("PELLARO_SOUND_LOG"); !soundLog.isEmpty()) {
+        Sound::setObserver([soundLog](const Sound::Request &request) {
+            QFile file(soundLog);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                file.write((request.kind == Sound::Request::Beep ? QStringLiteral("beep")
+                                                                 : request.path).toUtf8() + '\n');
+            return true;
+        });
+    }
 
     if (!QFile::exists(agentDirectory() + QStringLiteral("Tabsight"))) {
         AppMessageBox::show(QStringLiteral("系统附件程序Tabsight丢失！请与系统管理员联系"), QString(),

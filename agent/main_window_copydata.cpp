@@ -35,11 +35,14 @@ void TFrm_mivomain::CopyDataReceived(const DeskCopyData &message)
     // Only the text up to its first zero counts, whatever length the sender claimed.
     const CopyDataPlan plan = planCopyData(message.text());
     switch (plan.kind) {
-    case CopyDataPlan::Kind::SpeedSample:
+    case CopyDataPlan::Kind::SpeedSample: {
+        const double before = Speed.SpeedAverage;
         addSpeedSample(plan.sample);
-        qCInfo(lcHandoff) << "speed sample" << plan.sample << "average" << Speed.SpeedAverage;
+        qCInfo(lcHandoff).nospace() << "speed sample " << plan.sample << ": average " << before
+                                    << " -> " << Speed.SpeedAverage;
         RefreshStatus();
         return;
+    }
     case CopyDataPlan::Kind::Rejected:
         if (!plan.errorClass.isEmpty())
             reportUnhandled(plan.errorClass, plan.error);

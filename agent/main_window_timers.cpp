@@ -49,8 +49,11 @@ void TFrm_mivomain::Timer3Timer()
     }
     QCoreApplication::processEvents();
     Busy = true;
+    const bool wasOnline = Online;
     Online = IsServerReachable(Settings.ServerAddress);
     Busy = false;
+    if (Online != wasOnline)
+        qCInfo(lcTimers) << (Online ? "server reachable" : "server not reachable");
     RefreshStatus();
     Timer3->start();
 }

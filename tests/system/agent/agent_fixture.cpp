@@ -1,0 +1,249 @@
+#include "agent_fixture.h"
+
+#include "settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTest>
+
+namespace {
+
+QString binPath(const QString &program)
+{
+    return QStringLiteral(PELLARO_BIN_DIR "/") + program;
+}
+
+QProcessEnvironment baseEnvironment(const QString &busAddress, const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    // Nothing a test does may reach the user's own desktop files.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+}
+
+} // namespace
+
+AgentFixture::AgentFixture() = default;
+
+AgentFixture::~AgentFixture()
+{
+    for (auto &helper : m_helpers) {
+        helper->kill();
+        helper->waitForFinished(5000);
+    }
+    stop();
+    if (m_bus) {
+        m_bus->kill();
+        m_bus->waitForFinished(5000);
+    }
+}
+
+QString AgentFixture::directory() const
+{
+    return m_dir.path() + QStringLiteral("/agent/");
+}
+
+bool AgentFixture::startBus()
+{
+    m_bus = std::make_unique<QProcess>();
+    m_bus->start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                  QStringLiteral("--print-address=1")});
+    if (!m_bus->waitForStarted(10000)) {
+        m_error = QStringLiteral("dbus-daemon did not start: ") + m_bus->errorString();
+        return false;
+    }
+    if (!QTest::qWaitFor([this] { return m_bus->canReadLine(); }, 10000)) {
+        m_error = QStringLiteral("dbus-daemon printed no address");
+        return false;
+    }
+    m_busAddress = QString::fromUtf8(m_bus->readLine()).trimmed();
+    return !m_busAddress.isEmpty();
+}
+
+bool AgentFixture::prepare(const QString &serverAddress, const QString &account,
+                           const QString &password, const Options &options)
+{
+    if (!m_dir.isValid() || !QDir().mkpath(directory())) {
+        m_error = QStringLiteral("no temporary directory");
+        return false;
+    }
+    if (!m_bus && !startBus())
+        return false;
+    const QString dir = directory();
+    QFile::remove(dir + QStringLiteral("Nimbra"));
+    // A copy, not a link: the agent finds its directory from its own program file.
+    if (!QFile::copy(binPath(QStringLiteral("Nimbra")), dir + QStringLiteral("Nimbra"))) {
+        m_error = QStringLiteral("cannot copy Nimbra from " PELLARO_BIN_DIR);
+        return false;
+    }
+    QFile viewer(dir + QStringLiteral("Tabsight"));
+    viewer.open(QIODevice::WriteOnly);
+    viewer.write("#!/bin/sh\nexit 0\n");
+    viewer.close();
+    viewer.setPermissions(viewer.permissions() | QFileDevice::ExeOwner);
+    QFile::copy(binPath(QStringLiteral("NewsBeep.wav")), dir + QStringLiteral("NewsBeep.wav"));
+    QFile::remove(dir + QStringLiteral("sysclient.ini"));
+    QFile::copy(QStringLiteral(PELLARO_SOURCE_DIR "/oaserver/data/sysclient.ini"),
+                dir + QStringLiteral("sysclient.ini"));
+
+    AgentSettings settings;
+    settings.ServerAddress = serverAddress;
+    settings.UserNo = account;
+    settings.Password = password;
+    settings.OAName = QStringLiteral("Tandora");
+    settings.TimeOut = options.timeOut;
+    settings.NoPopup = options.noPopup;
+    settings.NoSound = options.noSound;
+    settings.ShowErrors = options.showErrors;
+    if (!SaveSettings(dir + QStringLiteral("sysfile.ini"), settings)) {
+        m_error = QStringLiteral("cannot write sysfile.ini");
+        return false;
+    }
+    return true;
+}
+
+bool AgentFixture::start()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        m_error = QStringLiteral("no display: run under scripts/with-desktop.sh");
+        return false;
+    }
+    m_log.clear();
+    m_agent = std::make_unique<QProcess>();
+    m_agent->setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = baseEnvironment(m_busAddress, m_dir.path());
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               QStringLiteral("nimbra.*=true\npellaro.sound=true\npellaro.app=true"));
+    env.insert(QStringLiteral("PELLARO_SOUND_LOG"), directory() + QStringLiteral("sound.log"));
+    m_agent->setProcessEnvironment(env);
+    QObject::connect(m_agent.get(), &QProcess::readyRead, m_agent.get(),
+                     [this] { m_log += m_agent->readAll(); });
+    m_agent->start(directory() + QStringLiteral("Nimbra"), {});
+    if (!m_agent->waitForStarted(10000)) {
+        m_error = QStringLiteral("Nimbra did not start: ") + m_agent->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool AgentFixture::isRunning() const
+{
+    return m_agent && m_agent->state() == QProcess::Running;
+}
+
+qint64 AgentFixture::pid() const
+{
+    return m_agent ? m_agent->processId() : 0;
+}
+
+void AgentFixture::stop()
+{
+    if (!isRunning())
+        return;
+    m_agent->terminate();
+    if (!m_agent->waitForFinished(10000)) {
+        m_agent->kill();
+        m_agent->waitForFinished(5000);
+    }
+    m_log += m_agent->readAll();
+}
+
+bool AgentFixture::waitForLog(const QByteArray &needle, int timeoutMs, qsizetype from)
+{
+    return QTest::qWaitFor([&] { return m_log.indexOf(needle, from) >= 0; }, timeoutMs);
+}
+
+int AgentFixture::logCount(const QByteArray &needle) const
+{
+    return int(m_log.count(needle));
+}
+
+QString AgentFixture::errors() const
+{
+    QFile file(directory() + QStringLiteral("Errors.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringDecoder gbk("GBK");
+    return gbk.decode(file.readAll());
+}
+
+int AgentFixture::errorCount(const QString &needle) const
+{
+    return int(errors().count(needle));
+}
+
+bool AgentFixture::waitForError(const QString &needle, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return errors().contains(needle); }, timeoutMs);
+}
+
+QStringList AgentFixture::soundsPlayed() const
+{
+    QFile file(directory() + QStringLiteral("sound.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray AgentFixture::deskmsg(const QStringList &arguments, int *exitCode, int timeLimitMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(baseEnvironment(m_busAddress, m_dir.path()));
+    process.start(binPath(QStringLiteral("deskmsg")), arguments);
+    // Waits without blocking the test's own event loop, so the agent's output keeps coming.
+    const bool finished = QTest::qWaitFor(
+        [&] { return process.state() == QProcess::NotRunning; }, timeLimitMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5000);
+        if (exitCode)
+            *exitCode = -1;
+        return process.readAllStandardOutput() + "\n<deskmsg did not end>";
+    }
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput();
+}
+
+QProcess *AgentFixture::deskmsgAsync(const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(baseEnvironment(m_busAddress, m_dir.path()));
+    process->start(binPath(QStringLiteral("deskmsg")), arguments);
+    process->waitForStarted(10000);
+    m_helpers.push_back(std::move(process));
+    return m_helpers.back().get();
+}
+
+AgentFixture::Window AgentFixture::mainWindow()
+{
+    Window window;
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid()),
+                  QStringLiteral("--name"), QStringLiteral("让协同无处不在")});
+    search.waitForFinished(10000);
+    const QString id = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n')).value(0).trimmed();
+    if (id.isEmpty())
+        return window;
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    info.waitForFinished(10000);
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    auto number = [&](const char *label) {
+        const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
+        return re.match(text).captured(1).toInt();
+    };
+    window.found = true;
+    window.geometry = QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"),
+                            number("Width"), number("Height"));
+    window.viewable = text.contains(QLatin1String("IsViewable"));
+    return window;
+}

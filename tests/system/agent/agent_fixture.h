@@ -1,0 +1,96 @@
+#pragma once
+// AgentFixture: the real Nimbra in a temporary portable directory, on a private session bus.
+//
+//   DemoServer server; server.start();
+//   AgentFixture agent;
+//   agent.prepare(server.baseAddress(), "lisi", "lisi123");   // sysfile.ini, sysclient.ini, ...
+//   agent.start();
+//   QVERIFY(agent.waitForLog("message window shown"));
+//   agent.deskmsg({"send", "--class", "TFrm_mivomain", ...});
+//
+// The agent logs its categories nimbra.* on its standard error (QT_LOGGING_RULES); the
+// fixture collects that output. The display is the one the test runs on (the suite's tests
+// run under scripts/with-desktop.sh); the bus is a dbus-daemon of the fixture's own, so
+// agents of tests that run side by side never answer each other.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+class AgentFixture
+{
+public:
+    AgentFixture();
+    ~AgentFixture();
+
+    struct Options
+    {
+        int timeOut = 30;
+        bool noPopup = false;
+        bool noSound = false;
+        bool showErrors = false;
+    };
+    // Builds the agent's directory: the program, the required viewer file, the chime,
+    // sysfile.ini for this account and the demo server's sysclient.ini.
+    bool prepare(const QString &serverAddress, const QString &account, const QString &password,
+                 const Options &options);
+    bool prepare(const QString &serverAddress, const QString &account, const QString &password)
+    {
+        return prepare(serverAddress, account, password, Options{});
+    }
+    bool start();
+    bool isRunning() const;
+    qint64 pid() const;
+    void stop();
+
+    QString directory() const; // ends with "/"
+    QString errorString() const { return m_error; }
+
+    // Everything the agent printed so far.
+    QByteArray log() const { return m_log; }
+    // Waits until the agent's output holds needle (counted from `from` bytes on).
+    bool waitForLog(const QByteArray &needle, int timeoutMs, qsizetype from = 0);
+    int logCount(const QByteArray &needle) const;
+
+    // Errors.txt, decoded from GBK; empty when there is none.
+    QString errors() const;
+    int errorCount(const QString &needle) const;
+    // Waits until Errors.txt holds needle.
+    bool waitForError(const QString &needle, int timeoutMs);
+
+    // The sound requests the agent made (lines of its sound log).
+    QStringList soundsPlayed() const;
+
+    // Runs deskmsg on the fixture's bus; returns its standard output, with its exit code.
+    QByteArray deskmsg(const QStringList &arguments, int *exitCode = nullptr,
+                       int timeLimitMs = 30000);
+
+    // Starts deskmsg on the fixture's bus and returns at once; the fixture owns the process.
+    QProcess *deskmsgAsync(const QStringList &arguments);
+
+    // The main window as the X server sees it: geometry and whether it is mapped.
+    struct Window
+    {
+        bool found = false;
+        QRect geometry;
+        bool viewable = false;
+    };
+    Window mainWindow();
+
+private:
+    bool startBus();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_bus;
+    std::unique_ptr<QProcess> m_agent;
+    std::vector<std::unique_ptr<QProcess>> m_helpers;
+    QString m_busAddress;
+    QByteArray m_log;
+    QString m_error;
+};
