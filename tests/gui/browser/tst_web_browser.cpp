@@ -20,6 +20,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 class TestWebBrowser : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,8 @@ private slots:
     void freeFileName_data();
     void freeFileName();
     void mouseMoveAndSelection();
+    void setupDecisions_data();
+    void setupDecisions();
 
     // Against the demo OA server.
     void formPostAndNoCacheReachServer();
@@ -159,8 +163,10 @@ void TestWebBrowser::newWindowHandlerCancelsOrSupplies()
         WebBrowser browser;
         connect(&browser, &Browser::NewWindow2, this,
                 [](NewWindowRequest *request) { request->cancel = true; });
+        QSignalSpy asked(&browser, &Browser::NewWindow2);
         QVERIFY(load(browser, url));
-        QTest::qWait(300); // a window that would open has been asked for by now
+        QVERIFY(asked.count() > 0 || asked.wait(30000));
+        // A window would have been made while the request was answered.
         QVERIFY(popups().isEmpty());
     }
     {
@@ -276,6 +282,49 @@ void TestWebBrowser::mouseMoveAndSelection()
 
     browser.page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.body)"));
     QTRY_COMPARE_WITH_TIMEOUT(browser.SelectionText(), QStringLiteral("move over me"), 10000);
+}
+
+void TestWebBrowser::setupDecisions_data()
+{
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QByteArray>("flags");
+    QTest::addColumn<QByteArray>("disableSandbox");
+    QTest::addColumn<bool>("gpuOff");
+    QTest::addColumn<bool>("sandboxOffByUs"); // only where we run as root
+
+    const bool root = geteuid() == 0;
+    const bool noGpuHere = QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
+    QTest::newRow("offscreen") << QByteArray("offscreen") << QByteArray() << QByteArray() << true << root;
+    QTest::newRow("display") << QByteArray("xcb") << QByteArray() << QByteArray() << noGpuHere << root;
+    QTest::newRow("flags already say it")
+        << QByteArray("offscreen") << QByteArray("--no-sandbox --disable-gpu") << QByteArray() << false << false;
+    QTest::newRow("sandbox already off")
+        << QByteArray("xcb") << QByteArray() << QByteArray("1") << noGpuHere << false;
+}
+
+void TestWebBrowser::setupDecisions()
+{
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, flags);
+    QFETCH(QByteArray, disableSandbox);
+    QFETCH(bool, gpuOff);
+    QFETCH(bool, sandboxOffByUs);
+
+    const QByteArray keptPlatform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray keptFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray keptSandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("QT_QPA_PLATFORM", platform);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", disableSandbox);
+    const WebEngineSetup::Needs needs = WebEngineSetup::detect();
+    qputenv("QT_QPA_PLATFORM", keptPlatform);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", keptFlags);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", keptSandbox);
+
+    QCOMPARE(needs.disableGpu, gpuOff);
+    QVERIFY(!needs.gpuReason.isEmpty() || !gpuOff);
+    if (sandboxOffByUs || !disableSandbox.isEmpty() || flags.contains("--no-sandbox"))
+        QCOMPARE(needs.disableSandbox, sandboxOffByUs);
 }
 
 void TestWebBrowser::formPostAndNoCacheReachServer()
