@@ -28,7 +28,9 @@ struct ExportOutcome
     // the outcome arrives (no picture is left in the temporary folder); the HTML still
     // refers to them by its <img> tags.
     QStringList pictures;
+    // From start() to the outcome, and of that the time the office suite itself ran.
     qint64 elapsedMs = 0;
+    qint64 officeMs = 0;
 };
 Q_DECLARE_METATYPE(ExportOutcome)
 

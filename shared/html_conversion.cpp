@@ -191,6 +191,7 @@ void HtmlConversion::onExported(const ExportOutcome &outcome)
     clock.start();
     ConvertResult result;
     result.pictures = outcome.pictures;
+    result.officeMs = outcome.officeMs;
     if (!outcome.ok) {
         result.failure = ConvertResult::Failure::Export;
         result.message = outcome.error;

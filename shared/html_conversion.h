@@ -62,7 +62,9 @@ struct ConvertResult
     QByteArray html;
     // Picture files the office suite wrote beside the HTML (already removed).
     QStringList pictures;
+    // The whole conversion, and of that the time the office suite itself ran.
     qint64 elapsedMs = 0;
+    qint64 officeMs = 0;
 
     bool ok() const { return failure == Failure::None; }
     // The test the send action asks its picture question on.

@@ -90,6 +90,7 @@ void OfficeConverter::start(const QString &document, const QString &htmlFile, Ex
     m_running = true;
     m_timedOut = false;
     m_cancelled = false;
+    m_officeClock.invalidate();
     m_document = document;
     m_htmlFile = QFileInfo(htmlFile).absoluteFilePath();
     m_clock.start();
@@ -148,6 +149,7 @@ QString OfficeConverter::prepare(ExportFilter filter)
     qCDebug(lcOffice) << "converting" << m_document << "with" << program << m_process->arguments();
     m_limit.start(m_timeLimitMs);
     m_tick.start();
+    connect(m_process.get(), &QProcess::started, this, [this] { m_officeClock.start(); });
     m_process->start();
     return {};
 }
@@ -193,6 +195,7 @@ ExportOutcome OfficeConverter::collectResult(QProcess::ExitStatus status)
 {
     ExportOutcome outcome;
     outcome.elapsedMs = m_clock.elapsed();
+    outcome.officeMs = m_officeClock.isValid() ? m_officeClock.elapsed() : 0;
     if (m_timedOut) {
         outcome.error = OfficeTexts::timedOut((m_timeLimitMs + 999) / 1000);
         return outcome;
@@ -253,8 +256,8 @@ void OfficeConverter::end(ExportOutcome outcome)
     m_workInput.clear();
     m_running = false;
     if (outcome.ok) {
-        qCDebug(lcOffice) << "converted" << m_document << "in" << outcome.elapsedMs << "ms, pictures"
-                          << outcome.pictures;
+        qCDebug(lcOffice) << "converted" << m_document << "in" << outcome.elapsedMs << "ms (office"
+                          << outcome.officeMs << "ms), pictures" << outcome.pictures;
     }
     finish(outcome);
 }

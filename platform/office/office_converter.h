@@ -72,6 +72,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     OfficeProfile m_profile;
     QElapsedTimer m_clock;
+    QElapsedTimer m_officeClock;
     QTimer m_limit;
     QTimer m_tick;
 };
