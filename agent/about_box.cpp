@@ -55,7 +55,7 @@ void Tfrm_About::Label6Click()
     Shell::open(Label6->text());
 }
 
-void N11Click(AgentHost& host)
+void showAboutBox(AgentHost& host)
 {
     Tfrm_About box(ReadMakerAddresses(host.agentDirectory() + QStringLiteral("sysfile.ini")).productPage,
                    host.hostWindow());

@@ -29,4 +29,4 @@ public slots:
 };
 
 // "关于本系统...": the box at the bottom right of the screen, shown modally.
-void N11Click(AgentHost& host);
+void showAboutBox(AgentHost& host);
