@@ -185,7 +185,8 @@ void AttachmentUpload::start(const UploadRequest &request)
             finishLater({UploadResult::Failure::LocalFile, {}, UploadTexts::fileNotOpened(request.filePath), {}});
             return;
         }
-        multiPart->append(filePart("FileName", request.filePath, GetMimeType(request.filePath), file));
+        const QString shown = request.attachmentShownPath.isEmpty() ? request.filePath : request.attachmentShownPath;
+        multiPart->append(filePart("FileName", shown, GetMimeType(shown), file));
     }
 
     QNetworkRequest post(QUrl::fromEncoded(UploadAddress(request.serverAddress), QUrl::TolerantMode));

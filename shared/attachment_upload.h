@@ -30,6 +30,10 @@ struct UploadRequest
     QByteArray passwordDigest;
     // The file sent as attachment: the time-stamped copy of the document.
     QString filePath;
+    // The path the server is told for the attachment; empty: filePath. Lets a program
+    // send a copy it made under a name of its own while the server still sees the
+    // customary time-stamped name.
+    QString attachmentShownPath;
     // The document's own file name without folder ("TrueName").
     QString displayName;
     // ConvertedHtml, GBK bytes.

@@ -65,6 +65,7 @@ private slots:
     void sendsThePartsInOrder_data();
     void sendsThePartsInOrder();
     void awkwardPathsReachTheServer();
+    void copyUnderItsOwnNameShowsTheCustomaryOne();
     void serverAnswersNoNumber_data();
     void serverAnswersNoNumber();
     void postFails_data();
@@ -216,6 +217,24 @@ void TestAttachmentUpload::awkwardPathsReachTheServer()
     QCOMPARE(parts[4], "file FileName: filename=\"" + shown + "\" type=\"application/msword\" size="
                            + QByteArray::number(QFileInfo(workCopy).size()));
     QCOMPARE(storedRecord(m_server, result.recordId).value("attachmentType").toString(), "application/msword");
+}
+
+void TestAttachmentUpload::copyUnderItsOwnNameShowsTheCustomaryOne()
+{
+    const QString copy = m_folder.filePath("2403121530-Xy12Ab.xls");
+    QVERIFY(QFile::copy(kDocs + "/sample.xls", copy));
+    UploadRequest up = request(copy);
+    up.sendHtml = false;
+    up.attachmentShownPath = QStringLiteral("/home/user/docs/2403121530.xls");
+
+    const UploadResult result = UploadAttachment(up);
+    QVERIFY2(result.ok(), qPrintable(result.error + QString::fromUtf8(result.answer)));
+    const QList<QByteArray> parts = partLines(m_server.received("uploadfile.jsp"));
+    QCOMPARE(parts.size(), 5);
+    QCOMPARE(parts[4], "file FileName: filename=\"/home/user/docs/2403121530.xls\" type=\"application/x-msexcel\" size="
+                           + QByteArray::number(QFileInfo(copy).size()));
+    const QString folder = m_server.uploadsDir() + '/' + QString::fromLatin1(result.recordId);
+    QCOMPARE(readFile(folder + "/files/2403121530.xls"), readFile(copy));
 }
 
 void TestAttachmentUpload::serverAnswersNoNumber_data()
