@@ -1,0 +1,292 @@
+// The window's two actions: convert-and-copy and send. Each disables the window's
+// controls while it runs; the office suite and the upload run in the background and
+// are waited for in a local event loop, so the window keeps repainting and shows
+// their progress.
+#include "U_QuilletMain.h"
+
+#include "ansi_text.h"
+#include "app_message_box.h"
+#include "attachment_upload.h"
+#include "browser.h"
+#include "clock.h"
+#include "html_conversion.h"
+#include "office_converter.h"
+#include "office_texts.h"
+#include "quillet_addresses.h"
+#include "quillet_log.h"
+#include "quillet_mode.h"
+#include "server_requests.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+class Tfrm_QuilletMain::ActionScope
+{
+public:
+    explicit ActionScope(Tfrm_QuilletMain &form)
+        : m_form(form)
+    {
+        m_form.m_busy = true;
+        m_form.centralWidget()->setEnabled(false);
+    }
+
+    ~ActionScope()
+    {
+        setBusyCursor(false);
+        m_form.m_workCopy.remove();
+        m_form.Progress->setVisible(false);
+        m_form.centralWidget()->setEnabled(true);
+        m_form.m_busy = false;
+        m_form.endAction();
+    }
+
+    void setBusyCursor(bool busy)
+    {
+        if (busy == m_cursor)
+            return;
+        m_cursor = busy;
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    Tfrm_QuilletMain &m_form;
+    bool m_cursor = false;
+};
+
+namespace {
+
+// Why a document could not be copied, in words the user can act on.
+QString copyFailureReason(const QString &document, const QString &folder, const QString &error)
+{
+    const QFileInfo info(document);
+    if (!info.exists() || !info.isFile())
+        return OfficeTexts::documentMissing(document);
+    if (!info.isReadable())
+        return OfficeTexts::documentUnreadable(document);
+    return QStringLiteral("不能在临时文件夹“%1”中建立文件副本（%2）！")
+        .arg(QDir::toNativeSeparators(folder), error);
+}
+
+} // namespace
+
+void Tfrm_QuilletMain::showErrorBox(const QString &message)
+{
+    // The run-time's default error box: the application's title, the error icon.
+    AppMessageBox::show(message, applicationTitle(), AppMessageBox::MbOk | AppMessageBox::MbIconError, this);
+}
+
+void Tfrm_QuilletMain::showConversionProgress(qint64 elapsedMs)
+{
+    Progress->setValue(int(qMin<qint64>(elapsedMs / 1000, Progress->maximum())));
+}
+
+void Tfrm_QuilletMain::showUploadProgress(qint64 sent, qint64 total)
+{
+    if (total > 0)
+        Progress->setValue(int(sent * 100 / total));
+}
+
+ConvertResult Tfrm_QuilletMain::runConversion(const ConvertOptions &options)
+{
+    Progress->setRange(0, qMax(1, Office->timeLimit() / 1000));
+    Progress->setValue(0);
+    Progress->setFormat(QStringLiteral("%v秒"));
+    Progress->setVisible(true);
+
+    HtmlConversion conversion(*Office);
+    m_conversion = &conversion;
+    connect(&conversion, &HtmlConversion::progress, this, &Tfrm_QuilletMain::showConversionProgress);
+    conversion.start(DocumentPath, options);
+    ConvertResult result = conversion.waitForFinished();
+    if (conversion.isRunning()) {
+        // The event loops were told to end: the program is going down.
+        qCWarning(lcQuilletSend) << "conversion interrupted by the program's end";
+        conversion.cancel();
+        m_closing = true;
+        result = ConvertResult{};
+        result.failure = ConvertResult::Failure::Export;
+        result.message = OfficeTexts::cancelled();
+    }
+    Progress->setVisible(false);
+    return result;
+}
+
+UploadResult Tfrm_QuilletMain::runUpload(const UploadRequest &request)
+{
+    Progress->setRange(0, 100);
+    Progress->setValue(0);
+    Progress->setFormat(QStringLiteral("%p%"));
+    Progress->setVisible(true);
+
+    AttachmentUpload upload;
+    m_upload = &upload;
+    connect(&upload, &AttachmentUpload::progress, this, &Tfrm_QuilletMain::showUploadProgress);
+    upload.start(request);
+    UploadResult result = upload.waitForFinished();
+    if (upload.isRunning()) {
+        qCWarning(lcQuilletSend) << "upload interrupted by the program's end";
+        m_closing = true;
+        upload.abort();
+        result = UploadResult{};
+        result.failure = UploadResult::Failure::PostFailed;
+    }
+    Progress->setVisible(false);
+    return result;
+}
+
+void Tfrm_QuilletMain::reportConversionFailure(const ConvertResult &result)
+{
+    if (m_closing) // ended because the program ends: nobody to tell
+        return;
+    if (result.failure == ConvertResult::Failure::StaleTempFile) {
+        AppMessageBox::show(result.message, ConversionTexts::staleTempFileCaption(),
+                            AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
+        return;
+    }
+    showErrorBox(result.message);
+}
+
+void Tfrm_QuilletMain::reportUploadFailure(const UploadResult &result)
+{
+    if (m_closing)
+        return;
+    const QString text = UploadTexts::failureText(result, UploadCaller::Quillet);
+    switch (result.failure) {
+    case UploadResult::Failure::PostFailed:
+        AppMessageBox::show(text, QString(), AppMessageBox::MbOk | AppMessageBox::MbIconError, this);
+        break;
+    case UploadResult::Failure::BadAnswer:
+        AppMessageBox::show(text, QString(), AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
+        break;
+    default:
+        showErrorBox(text);
+        break;
+    }
+}
+
+void Tfrm_QuilletMain::Label1Click()
+{
+    if (m_busy)
+        return;
+    if (AppMessageBox::show(QStringLiteral("确定要将本文件转换为HTML源码吗？"), QString(),
+                            AppMessageBox::MbOkCancel | AppMessageBox::MbIconQuestion, this)
+        != AppMessageBox::IdOk)
+        return;
+
+    ActionScope action(*this);
+    if (!QuilletMode::isConvertible(DocumentPath)) {
+        AppMessageBox::show(QStringLiteral("当前文件不能进行HTML格式转换！"), QString(),
+                            AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
+        return;
+    }
+
+    // The document itself is converted: the office suite reads a copy of its own and
+    // never writes to it. The temporary HTML file goes once it has been read.
+    ConvertOptions options = ConvertOptions::forQuillet(CheckBox3->isChecked());
+    options.removeTempFile = true;
+    action.setBusyCursor(true);
+    const ConvertResult result = runConversion(options);
+    action.setBusyCursor(false);
+    if (!result.ok()) {
+        reportConversionFailure(result);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(Ansi::toUnicode(result.html));
+    qCInfo(lcQuilletSend) << "HTML of" << DocumentPath << "copied," << result.html.size() << "bytes";
+    AppMessageBox::show(QStringLiteral("内容已经复制到剪贴板上了！"), QString(),
+                        AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
+}
+
+void Tfrm_QuilletMain::cmdButtinClick()
+{
+    if (m_busy || !cmdButtin->isEnabled())
+        return;
+
+    // The copy the server receives, under the name it expects, in a folder of our own.
+    const QString folder = m_workFolder.isEmpty() ? QDir::tempPath() : m_workFolder;
+    if (!m_workCopy.create(DocumentPath, Clock::now(), folder)) {
+        AppMessageBox::show(QStringLiteral("文件处理过程发生错误！") + u'\r'
+                                + copyFailureReason(DocumentPath, folder, m_workCopy.errorString()),
+                            QString(), AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
+        return;
+    }
+
+    // A document is sent at most once per start, whatever comes of this send.
+    cmdButtin->setEnabled(false);
+    ActionScope action(*this);
+    RecID.clear();
+
+    if (CheckBox1->isChecked()) {
+        setPanelText(0, QStringLiteral("正在转换文件... ..."));
+        setPanelText(1, QStringLiteral("启动时间:") + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        action.setBusyCursor(true);
+        ConvertOptions options = ConvertOptions::forQuillet(CheckBox3->isChecked());
+        options.removeTempFile = true;
+        const ConvertResult result = runConversion(options);
+        action.setBusyCursor(false);
+        if (!result.ok()) {
+            setPanelText(0, QString());
+            reportConversionFailure(result);
+            return;
+        }
+        ConvertedHtml = result.html;
+        setPanelText(0, QStringLiteral("转换完成"));
+    }
+    if (m_closing)
+        return;
+
+    if (ConvertedHtml.contains("<img ")
+        && AppMessageBox::show(QStringLiteral("文件中含有图片，无法传递到系统中！是否继续？"), QString(),
+                               AppMessageBox::MbYesNo | AppMessageBox::MbIconQuestion, this)
+               == AppMessageBox::IdNo) {
+        qCInfo(lcQuilletSend) << "send of a document with pictures declined";
+        setPanelText(0, QString());
+        return;
+    }
+    if (m_closing)
+        return;
+
+    const CompanionCredentials &login = credentials();
+    UploadRequest request;
+    request.serverAddress = login.G_OAURL;
+    request.userId = login.G_UserID;
+    request.passwordDigest = ServerRequests::PasswordDigest(login.G_PSW);
+    request.filePath = m_workCopy.path();
+    request.displayName = QFileInfo(DocumentPath).fileName();
+    request.html = ConvertedHtml;
+    request.sendHtml = CheckBox1->isChecked();
+    request.sendAttachment = CheckBox2->isChecked();
+    request.typeId = QuilletMode::typeId(Mode);
+
+    setPanelText(0, QStringLiteral("正在提交附件... ..."));
+    action.setBusyCursor(true);
+    const UploadResult uploaded = runUpload(request);
+    action.setBusyCursor(false);
+    if (!uploaded.ok()) {
+        setPanelText(0, QString());
+        reportUploadFailure(uploaded);
+        return;
+    }
+    setPanelText(0, QStringLiteral("附件提交完成... ..."));
+    RecID = uploaded.recordId;
+    qCInfo(lcQuilletSend) << "sent as record" << RecID;
+
+    const std::optional<QByteArray> address = QuilletAddresses::RecordPage(login, TargetPage, RecID, Clock::now());
+    m_workCopy.remove();
+    if (!address) {
+        setPanelText(0, QString());
+        showErrorBox(QuilletAddresses::NotAnInteger(login.G_UserID));
+        return;
+    }
+    setPanelText(0, QStringLiteral("正在访问服务器..."));
+    WebBrowser1->Navigate(Browser::encodedAddress(*address), Browser::NoReadFromCache);
+}

@@ -1,0 +1,57 @@
+#include "quillet_addresses.h"
+
+#include "ansi_text.h"
+#include "server_requests.h"
+
+namespace QuilletAddresses {
+
+std::optional<QByteArray> RecordPage(const CompanionCredentials &credentials,
+                                     const QString &targetPage, const QByteArray &recId,
+                                     const QDateTime &now)
+{
+    const std::optional<QByteArray> query =
+        ServerRequests::LoginQuery(credentials.G_UserID, credentials.G_PSW, now);
+    if (!query)
+        return std::nullopt;
+    return Ansi::fromUnicode(credentials.G_OAURL + targetPage) + "recID=" + recId + '&' + *query;
+}
+
+QString ShortcutTarget(int tag)
+{
+    const char *direct = nullptr;
+    switch (tag) {
+    case -10: return QStringLiteral("oalogin.jsp?");
+    case -1: direct = "SYSTEMFILES/EntInfo.jsp"; break;
+    case 0: direct = "SYSTEMFILES/skins/PerApp.jsp"; break;
+    case 1: direct = "SYSTEMFILES/Email/Send.jsp"; break;
+    case 2: direct = "SYSTEMFILES/FlowWork/StartFlow.jsp"; break;
+    case 3: direct = "SYSTEMFILES/Pigeonhole/DocManageFrame.jsp?BarCode=599"; break;
+    case 4: direct = "SYSTEMFILES/FlowWork/MyDaiBanFrame.jsp"; break;
+    case 5: direct = "SYSTEMFILES/Search/appSeachindex.jsp"; break;
+    case 6: direct = "SYSTEMFILES/duchaduban/sysletter/sysletterFrame.jsp"; break;
+    case 7: direct = "SYSTEMFILES/Forum/ForumList.jsp"; break;
+    case 8: direct = "SYSTEMFILES/Email/MailList.jsp?mailType=2"; break;
+    case 9: direct = "SYSTEMFILES/Email/MailList.jsp?mailType=3"; break;
+    default: return {};
+    }
+    // The server's direct-login page shows the page named after direct=; the "&"
+    // closes that page's own query so that the login query can follow.
+    return QStringLiteral("direct_login.jsp?direct=") + QLatin1String(direct) + u'&';
+}
+
+QString ViewerProgram(const QString &agentPath)
+{
+    return agentPath + QStringLiteral("Tabsight");
+}
+
+QStringList ViewerArguments(const QString &userId, const QString &caption, const QString &target)
+{
+    return {userId, caption, target};
+}
+
+QString NotAnInteger(const QString &text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+} // namespace QuilletAddresses

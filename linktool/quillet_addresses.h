@@ -1,0 +1,37 @@
+#pragma once
+
+#include "credential_texts.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The addresses the link tool opens and the programs it starts with them.
+namespace QuilletAddresses {
+
+// The new record's page, logged in: G_OAURL + targetPage + "recID=" + recId + "&"
+// + the login query (user id + 10000, PasswordDigest of G_PSW, the time stamp of
+// now). The page path carries its own "?" or "&" at the end. nullopt when G_UserID
+// is not a whole number.
+std::optional<QByteArray> RecordPage(const CompanionCredentials &credentials,
+                                     const QString &targetPage, const QByteArray &recId,
+                                     const QDateTime &now);
+
+// The shortcut menu's target text of an item's tag: an address below the base
+// address that ends with "?" or "&"; empty for a tag that has none.
+QString ShortcutTarget(int tag);
+
+// The function viewer in the agent's directory (agentPath ends with "/").
+QString ViewerProgram(const QString &agentPath);
+// Its command line: the user id as received (no offset), the item's caption and the
+// target text.
+QStringList ViewerArguments(const QString &userId, const QString &caption, const QString &target);
+
+// The message for a user id that is not a number, in the words of the run-time's
+// conversion error.
+QString NotAnInteger(const QString &text);
+
+} // namespace QuilletAddresses

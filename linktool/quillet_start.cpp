@@ -1,0 +1,70 @@
+#include "quillet_start.h"
+
+#include "U_QuilletMain.h"
+#include "app_message_box.h"
+#include "desk_bus.h"
+#include "pellaro_application.h"
+#include "quillet_log.h"
+#include "quillet_mode.h"
+#include "web_browser.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+QuilletStart CheckQuilletStart(const QStringList &arguments)
+{
+    QuilletStart start;
+    if (arguments.size() != 2) {
+        // Started by other software, never by a person: no window, no message.
+        std::fputs("usage: Quillet MODE FILE\n  MODE: 2 bulletin, 3 mail; FILE: the document to send\n",
+                   stderr);
+        return start;
+    }
+    const QFileInfo document(arguments.at(1));
+    if (!document.isFile()) {
+        qCInfo(lcQuillet) << "no such document; ending:" << arguments.at(1);
+        return start;
+    }
+    const std::optional<int> mode = QuilletMode::read(arguments.at(0));
+    if (!mode) {
+        AppMessageBox::show(QStringLiteral("“%1”不是有效的整数！").arg(arguments.at(0)),
+                            Tfrm_QuilletMain::applicationTitle(),
+                            AppMessageBox::MbOk | AppMessageBox::MbIconError);
+        start.exitCode = 2;
+        return start;
+    }
+    start.mode = *mode;
+    start.document = document.absoluteFilePath();
+    start.caption = QuilletMode::caption(start.mode, start.document);
+
+    const DeskHandle running =
+        DeskBus::findWindow(QString::fromLatin1(Tfrm_QuilletMain::WindowClass), start.caption);
+    if (!running.isNull()) {
+        qCInfo(lcQuillet) << "already open; bringing it forward:" << start.caption;
+        DeskBus::activate(running);
+        AppMessageBox::show(QStringLiteral("当前系统程序正在运行中！"), QStringLiteral("禁止重复运行"),
+                            AppMessageBox::MbOk | AppMessageBox::MbIconWarning);
+        return start;
+    }
+    start.run = true;
+    return start;
+}
+
+int QuilletMain(PellaroApplication &app, const QStringList &arguments)
+{
+    // The message boxes of a start that ends early are no reason to quit twice.
+    app.setQuitOnLastWindowClosed(false);
+    const QuilletStart start = CheckQuilletStart(arguments);
+    if (!start.run)
+        return start.exitCode;
+
+    Tfrm_QuilletMain::setApplicationTitle(QStringLiteral("Pellaro"));
+    Tfrm_QuilletMain form(new WebBrowser, start.mode, start.document);
+    QObject::connect(&form, &Tfrm_QuilletMain::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    // A logout or kill ends the program in order: a running conversion or upload is
+    // stopped and nothing is left in the temporary folder.
+    app.setTerminationHandler([&form](int) { form.Terminate(); });
+    form.show();
+    return app.exec();
+}
