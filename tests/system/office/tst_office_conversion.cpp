@@ -209,6 +209,7 @@ void TestOfficeConversion::refusesBadDocuments_data()
                                         << OfficeTexts::notConverted("<document>");
     QTest::newRow("document named xls") << "text.xls" << doc << OfficeTexts::notConverted("<document>");
     QTest::newRow("folder") << "folder.doc" << QByteArray("/") << OfficeTexts::documentMissing("<document>");
+    QTest::newRow("unreadable") << "locked.doc" << QByteArray("!") << OfficeTexts::documentUnreadable("<document>");
 }
 
 void TestOfficeConversion::refusesBadDocuments()
@@ -220,10 +221,15 @@ void TestOfficeConversion::refusesBadDocuments()
     QTemporaryDir user;
     QTemporaryDir temp;
     const QString document = user.filePath(name);
-    if (content == "/")
+    if (content == "/") {
         QVERIFY(QDir().mkdir(document));
-    else if (content != "-")
+    } else if (content == "!") {
+        if (::geteuid() == 0)
+            QSKIP("the superuser reads every file");
+        QVERIFY(writeFile(document, readFile(kDocs + "/sample.doc"), QFile::WriteOwner));
+    } else if (content != "-") {
         QVERIFY(writeFile(document, content));
+    }
     const UserFolder userFolder(document);
     ConvertOptions options = ConvertOptions::forQuillet(true);
     options.tempFile = temp.filePath("ddddd.html");
