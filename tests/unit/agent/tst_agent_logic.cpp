@@ -1,9 +1,12 @@
 // The agent's plain rules: the message window's slide and countdown, the response-time
 // average, the memory watchdog and the start-up delay argument.
+#include "ansi_text.h"
+#include "credential_request.h"
 #include "memory_watchdog.h"
 #include "message_window_motion.h"
 #include "response_stats.h"
 #include "startup_arguments.h"
+#include "tray_status.h"
 
 #include <QTest>
 
@@ -23,6 +26,11 @@ private slots:
     void watchdogKeepsLastReading();
     void startupDelay_data();
     void startupDelay();
+    void trayTip();
+    void trayTipCutAt64Bytes();
+    void statusPictures();
+    void copyDataPlans_data();
+    void copyDataPlans();
 };
 
 void TestAgentLogic::slideStopsAboveRestingPlace_data()
@@ -164,6 +172,110 @@ void TestAgentLogic::startupDelay()
     QFETCH(QStringList, arguments);
     QFETCH(int, delay);
     QCOMPARE(startupDelaySeconds(arguments), delay);
+}
+
+void TestAgentLogic::trayTip()
+{
+    TrayTipFacts facts;
+    facts.UserNo = QStringLiteral("lisi");
+    facts.MemoryMB = 21.04;
+    const QLocale c(QLocale::C);
+    // No samples yet: no speed line; the three blanks after MB are trimmed.
+    TrayTip tip = composeTrayTip(QStringLiteral("Pellaro"), facts, c);
+    QCOMPARE(tip.bytes, Ansi::fromUnicode(QStringLiteral("Pellaro\r用户：lisi(未验证)\r内存：21.0MB")));
+    QVERIFY(!tip.truncated);
+    facts.UserName = QStringLiteral("李四");
+    facts.SampleCount = 2;
+    facts.SpeedAverage = 1.24;
+    tip = composeTrayTip(QStringLiteral("当前无消息！"), facts, c);
+    QCOMPARE(tip.displayText(), QStringLiteral("当前无消息！\n用户：李四(已验证)\n速度：1.2秒\n内存：21.0MB"));
+}
+
+void TestAgentLogic::trayTipCutAt64Bytes()
+{
+    TrayTipFacts facts;
+    facts.UserName = QStringLiteral("市场营销部华东区域销售业务主管"); // 15 characters, 30 bytes
+    facts.MemoryMB = 30;
+    const TrayTip tip = composeTrayTip(QStringLiteral("当前您有3条新消息！"), facts, QLocale(QLocale::C));
+    QVERIFY(tip.truncated);
+    QCOMPARE(tip.bytes.size(), TrayTipMaxBytes);
+    QVERIFY(tip.composed.endsWith(QStringLiteral("内存：30.0MB")));
+    QVERIFY(Ansi::fromUnicode(tip.composed).startsWith(tip.bytes));
+}
+
+void TestAgentLogic::statusPictures()
+{
+    const QString name = QStringLiteral("Pellaro");
+    StatusChoice c = chooseStatus(false, false, 3, 1, name);
+    QCOMPARE(c.picture, StatusPicture::Unreachable);
+    QCOMPARE(c.tip, QStringLiteral("Pellaro(不可访问)"));
+    c = chooseStatus(true, true, 3, 1, name);
+    QCOMPARE(c.picture, StatusPicture::NewMessages);
+    QCOMPARE(c.tip, QStringLiteral("当前您有3条新消息)"));
+    QCOMPARE(c.BlinkPhase, 0);
+    QCOMPARE(chooseStatus(true, true, 0, 1, name).picture, StatusPicture::Quiet);
+    // Normal mode with messages: the two envelopes take turns.
+    int phase = 0;
+    QList<StatusPicture> seen;
+    for (int i = 0; i < 4; ++i) {
+        c = chooseStatus(true, false, 2, phase, name);
+        QCOMPARE(c.tip, QStringLiteral("当前您有2条新消息！"));
+        seen << c.picture;
+        phase = c.BlinkPhase;
+    }
+    QCOMPARE(seen, (QList<StatusPicture>{StatusPicture::NewMessages, StatusPicture::Normal,
+                                         StatusPicture::NewMessages, StatusPicture::Normal}));
+    c = chooseStatus(true, false, 0, 0, name);
+    QCOMPARE(c.picture, StatusPicture::Normal);
+    QCOMPARE(c.tip, QStringLiteral("当前无消息！)"));
+}
+
+void TestAgentLogic::copyDataPlans_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("targetClass");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("anyCaption");
+    QTest::addColumn<int>("slot");
+    using K = CopyDataPlan::Kind;
+    QTest::newRow("link") << Ansi::fromUnicode(QStringLiteral("Link:?文档")) << int(K::Reply) << "Tfrm_QuilletMain" << "文档" << false << 0;
+    QTest::newRow("direct, any caption") << QByteArray("Direct:?x") << int(K::Reply)
+                                         << "Tfrm_MIVOWebUserInfo" << "" << true << 0;
+    QTest::newRow("addin") << QByteArray("Addin:?Book") << int(K::Reply) << "TForm_AddrInfo" << "Book" << false << 0;
+    QTest::newRow("tabsight 07") << QByteArray("Tabsight:?07Mail") << int(K::Reply) << "Tfrm_UserInfo" << "Mail" << false << 7;
+    QTest::newRow("tabsight 26") << QByteArray("Tabsight:?26Mail") << int(K::Rejected) << "" << "" << false << 0;
+    QTest::newRow("tabsight 00") << QByteArray("Tabsight:?00Mail") << int(K::Rejected) << "" << "" << false << 0;
+    QTest::newRow("tabsight not a number") << QByteArray("Tabsight:?x1Mail") << int(K::Rejected) << "" << "" << false << 0;
+    QTest::newRow("tabsight cut short") << QByteArray("Tabsight:?1") << int(K::Rejected) << "" << "" << false << 0;
+    // Direct strips its marker first, so a Link marker behind it decides the target.
+    QTest::newRow("direct then link") << QByteArray("Direct:?Link:?Q") << int(K::Reply) << "Tfrm_QuilletMain" << "Q" << false << 0;
+    QTest::newRow("sample") << QByteArray("1.25") << int(K::SpeedSample) << "" << "" << false << 0;
+    QTest::newRow("sample not a number") << QByteArray("fast") << int(K::Rejected) << "" << "" << false << 0;
+    QTest::newRow("sample negative") << QByteArray("-3.00") << int(K::Rejected) << "" << "" << false << 0;
+    QTest::newRow("sample huge") << QByteArray("1e300") << int(K::Rejected) << "" << "" << false << 0;
+    QTest::newRow("empty") << QByteArray() << int(K::Rejected) << "" << "" << false << 0;
+    QTest::newRow("bytes outside GBK") << QByteArray("Link:?\xff\xfe") << int(K::Reply) << "Tfrm_QuilletMain"
+                                       << QString::fromUtf16(u"\uFFFD") << false << 0;
+}
+
+void TestAgentLogic::copyDataPlans()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, kind);
+    QFETCH(QString, targetClass);
+    QFETCH(QString, caption);
+    QFETCH(bool, anyCaption);
+    QFETCH(int, slot);
+    const CopyDataPlan plan = planCopyData(text);
+    QCOMPARE(int(plan.kind), kind);
+    if (plan.kind != CopyDataPlan::Kind::Reply)
+        return;
+    QCOMPARE(plan.targetClass, targetClass);
+    if (!caption.startsWith(QChar(0xFFFD)))
+        QCOMPARE(plan.targetCaption, caption);
+    QCOMPARE(plan.anyCaption, anyCaption);
+    QCOMPARE(plan.functionSlot, slot);
 }
 
 QTEST_GUILESS_MAIN(TestAgentLogic)
