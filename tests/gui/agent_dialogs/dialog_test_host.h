@@ -6,6 +6,7 @@
 #include "agent_host.h"
 #include "function_list.h"
 #include "settings_store.h"
+#include "shell_services.h"
 
 #include <QList>
 #include <QPoint>
@@ -64,6 +65,17 @@ struct ShownNotice {
     QPoint position;
     bool okCancel = false;
     int answer = 0;
+};
+
+// An address on this machine where nothing listens.
+QString closedAddress();
+
+// Records what the dialogs hand to the desktop (addresses and files opened,
+// programs started) instead of letting the desktop act.
+struct ShellRecorder {
+    ShellRecorder();
+    ~ShellRecorder();
+    QList<Shell::Request> requests;
 };
 
 class NoticeAnswerer {

@@ -50,15 +50,12 @@ void TestAboutBox::box()
     QCOMPARE(about.size(), QSize(Tfrm_About::ClientWidth, Tfrm_About::ClientHeight));
     QCOMPARE(about.LabelVer->text(), QStringLiteral("当前版本：V3.1"));
     QVERIFY(about.Label1->text().startsWith(QStringLiteral("　　Pellaro随时获知")));
-    QList<Shell::Request> requests;
-    Shell::setObserver([&requests](const Shell::Request& r) {
-        requests.append(r);
-        return true;
-    });
-    QTest::mouseClick(about.Label6, Qt::LeftButton, {}, about.Label6->rect().center());
-    Shell::setObserver({});
-    QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests[0].target, QStringLiteral("https://www.pellaro.example/nimbra/"));
+    {
+        ShellRecorder shell;
+        QTest::mouseClick(about.Label6, Qt::LeftButton, {}, about.Label6->rect().center());
+        QCOMPARE(shell.requests.size(), 1);
+        QCOMPARE(shell.requests[0].target, QStringLiteral("https://www.pellaro.example/nimbra/"));
+    }
     // One button, default and cancel alike.
     QVERIFY(about.cmdOK->isDefault());
     QTest::keyClick(&about, Qt::Key_Escape);

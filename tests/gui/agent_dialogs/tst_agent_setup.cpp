@@ -20,21 +20,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-// An address where nothing listens.
-QString closedAddress()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
-}
 
 void clickLink(LinkLabel* label)
 {
@@ -481,19 +470,14 @@ void TestAgentSetup::exitAndCancel()
 void TestAgentSetup::addressDoubleClickOpensIt()
 {
     DialogTestHost host;
-    QList<Shell::Request> requests;
-    Shell::setObserver([&requests](const Shell::Request& r) {
-        requests.append(r);
-        return true;
-    });
+    ShellRecorder shell;
     Tfrm_AgentSetup dialog(host);
     dialog.show();
     dialog.EditURL->setText(base());
     QTest::mouseDClick(dialog.EditURL, Qt::LeftButton);
-    Shell::setObserver({});
-    QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests[0].kind, Shell::Request::Open);
-    QCOMPARE(requests[0].target, base());
+    QCOMPARE(shell.requests.size(), 1);
+    QCOMPARE(shell.requests[0].kind, Shell::Request::Open);
+    QCOMPARE(shell.requests[0].target, base());
 }
 
 QTEST_MAIN(TestAgentSetup)

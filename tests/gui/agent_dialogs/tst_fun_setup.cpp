@@ -246,9 +246,12 @@ void TestFunSetup::editorStillOpenIsSaved()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTableWidgetItem* title = dialog.StringGrid1->item(1, 1);
     dialog.StringGrid1->setCurrentItem(title);
-    if (dialog.StringGrid1->state() != QAbstractItemView::EditingState)
-        dialog.StringGrid1->editItem(title);
+    // The editor is always shown: making the cell current opens it.
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor) {
+        dialog.StringGrid1->editItem(title);
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    }
     QVERIFY(editor);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Inbox"));
@@ -352,18 +355,13 @@ void TestFunSetup::viewsTheLocalList()
 {
     DialogTestHost host;
     host.writeFile(QStringLiteral("sysclient.ini"), Ansi::fromUnicode(kList));
-    QList<Shell::Request> requests;
-    Shell::setObserver([&requests](const Shell::Request& r) {
-        requests.append(r);
-        return true;
-    });
+    ShellRecorder shell;
     Tfrm_FunSetup dialog(host);
     dialog.show();
     dialog.N4->trigger();
-    Shell::setObserver({});
-    QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests[0].kind, Shell::Request::Open);
-    QCOMPARE(requests[0].target, host.path(QStringLiteral("sysclient.ini")));
+    QCOMPARE(shell.requests.size(), 1);
+    QCOMPARE(shell.requests[0].kind, Shell::Request::Open);
+    QCOMPARE(shell.requests[0].target, host.path(QStringLiteral("sysclient.ini")));
 }
 
 QTEST_MAIN(TestFunSetup)

@@ -16,20 +16,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-QString closedAddress()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -69,18 +59,6 @@ const QByteArray kProgram = "#!/bin/sh\necho 'nimbraupdate 3.2'\n";
 // With its menu flags in place, so loading it writes nothing back.
 const QByteArray kOldList = "[menu]\r\nFunToHTML=0\r\nFunSch=0\r\nFunDefine=1\r\n[mivomin]\r\nfun1=Mine\r\n\r\n[Mine]\r\ncaption=mine\r\nvalid=1\r\n";
 const QByteArray kEarlierTmp = "[mivomin]\r\nfun1=Earlier\r\n";
-
-struct Recorded {
-    QList<Shell::Request> requests;
-    Recorded()
-    {
-        Shell::setObserver([this](const Shell::Request& r) {
-            requests.append(r);
-            return true;
-        });
-    }
-    ~Recorded() { Shell::setObserver({}); }
-};
 
 QStringList boxTexts()
 {
@@ -225,7 +203,7 @@ void TestListUpdates::viewServerList()
     const QString target = elsewhere.path() + QStringLiteral("/server-list.ini");
     Tfrm_FunSetup dialog(host);
     dialog.show();
-    Recorded shell;
+    ShellRecorder shell;
     Tfrm_FunSetup::setNextSaveFileName(chosen ? std::optional<QString>(target) : std::nullopt);
     dialog.N5->trigger();
 
@@ -289,7 +267,7 @@ void TestListUpdates::fullUpgrade()
     Tfrm_FunSetup dialog(host);
     dialog.show();
     AppMessageBox::clearShownBoxes();
-    Recorded shell;
+    ShellRecorder shell;
     dialog.N2->trigger();
 
     QCOMPARE(boxTexts(), box.isEmpty() ? QStringList{} : QStringList{box});
