@@ -25,6 +25,19 @@
 
 namespace {
 
+// Answers the login check with a fixed text: replies the demo server never
+// gives (a malformed id, an empty page, a page that could not be read).
+class FixedReplyHost : public DialogTestHost {
+public:
+    bool read = true;
+    QString reply;
+    bool PostAndReadText(const QString&, const QByteArray&, QString& text) override
+    {
+        text = read ? reply : QString();
+        return read;
+    }
+};
+
 void clickLink(LinkLabel* label)
 {
     QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
@@ -44,6 +57,8 @@ private slots:
     void checksKeepTheDialogOpen();
     void login_data();
     void login();
+    void serverReplies_data();
+    void serverReplies();
     void loginEntryAndAutostart_data();
     void loginEntryAndAutostart();
     void loginTimeOutSavesNothing();
@@ -249,6 +264,56 @@ void TestAgentSetup::login()
     QCOMPARE(host.readFile(QStringLiteral("sysclient.ini")), listFetched ? serverList() : QByteArray());
     QCOMPARE(host.MenuBuilds, listFetched ? 1 : 0);
     QCOMPARE(QFile::exists(loginEntryPath()), listFetched);
+}
+
+void TestAgentSetup::serverReplies_data()
+{
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("notices");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("resultId");
+    QTest::addColumn<QString>("resultName");
+    const QString abnormal = QStringLiteral("系统返回值发生异常！请与系统管理员联系！");
+    QTest::newRow("id and name") << true << QStringLiteral("12;王五") << QStringList{} << true << "12"
+                                 << QStringLiteral("王五");
+    QTest::newRow("name cut to 30 bytes") << true << QStringLiteral("12;") + QStringLiteral("长").repeated(20)
+                                          << QStringList{} << true << "12" << QStringLiteral("长").repeated(15);
+    QTest::newRow("refusal shown whole") << true << QStringLiteral("0帐号已停用") << QStringList{QStringLiteral("0帐号已停用")}
+                                         << true << "0" << "";
+    QTest::newRow("empty page") << true << QString() << QStringList{abnormal} << true << "" << "";
+    QTest::newRow("page not read") << false << QString() << QStringList{abnormal} << true << "0" << "";
+    // The id goes into the login address as a number: such a reply is not taken.
+    QTest::newRow("id not a number") << true << QStringLiteral("abc;王五") << QStringList{abnormal} << false << ""
+                                     << "";
+    QTest::newRow("no semicolon") << true << QStringLiteral("王五") << QStringList{abnormal} << false << "" << "";
+}
+
+void TestAgentSetup::serverReplies()
+{
+    QFETCH(bool, read);
+    QFETCH(QString, reply);
+    QFETCH(QStringList, notices);
+    QFETCH(bool, saved);
+    QFETCH(QString, resultId);
+    QFETCH(QString, resultName);
+    FixedReplyHost host;
+    host.read = read;
+    host.reply = reply;
+    host.writeFile(QStringLiteral("sysclient.ini"), "[mivomin]\r\n");
+    NoticeAnswerer answerer;
+    Tfrm_AgentSetup dialog(host);
+    dialog.show();
+    fill(dialog, base(), QStringLiteral("demo"), QStringLiteral("demo"));
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    QCOMPARE(answerer.texts(), notices);
+    QCOMPARE(dialog.isVisible(), !saved);
+    QCOMPARE(QFile::exists(host.path(QStringLiteral("sysfile.ini"))), saved);
+    QCOMPARE(dialog.ResultUserID, resultId);
+    QCOMPARE(dialog.ResultUserName, resultName);
+    QCOMPARE(QFile::exists(loginEntryPath()), saved && resultId != QLatin1String("0") && !resultId.isEmpty());
+    if (!saved)
+        QVERIFY(host.errorLogLines().constLast().endsWith(QStringLiteral("系统认证返回值异常：") + reply));
 }
 
 void TestAgentSetup::loginEntryAndAutostart_data()
