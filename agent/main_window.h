@@ -17,6 +17,7 @@
 
 class Browser;
 class DeskWindow;
+class FunctionMenu;
 class QAction;
 class QFrame;
 class LinkLabel;
@@ -164,6 +165,17 @@ public:
 
     // --- menu ---
     void N1Click();
+    // The function items, the "更多功能..." submenu and the tool items (main_window_menu.cpp).
+    FunctionMenu *FunctionItems = nullptr;
+    void B10Click(QAction *item);
+    void OA2Click();
+    void OA1Click();
+    void DOCHTML1Click();
+    void N9Click();
+    void N6Click();
+    void N11Click();
+    // Run first by the commands that need the server and a user: false stops the command.
+    bool LoginGuard(QObject *sender);
     // The function items go between these two separators (N7 and N5).
     QAction *FunctionItemsSeparator = nullptr;
     QAction *SettingsSeparator = nullptr;

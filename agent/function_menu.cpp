@@ -1,0 +1,192 @@
+#include "function_menu.h"
+
+#include <QAction>
+#include <QLoggingCategory>
+#include <QMenu>
+
+Q_LOGGING_CATEGORY(lcFunctionMenu, "nimbra.menu.functions")
+
+namespace {
+
+constexpr int MaxSlotChars = 10;
+
+QString shownCaption(const QString &caption)
+{
+    QString text = caption;
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+void setCaption(QAction *item, const QString &caption)
+{
+    item->setText(shownCaption(caption));
+    item->setData(caption);
+}
+
+} // namespace
+
+FunctionMenuLayout FunctionMenuLayout::of(const FunctionList &list)
+{
+    FunctionMenuLayout layout;
+    layout.docToHtml = list.FunToHTML == 1;
+    layout.schedule = list.FunSch == 1;
+    layout.customize = list.FunDefine == 1;
+    layout.toolSeparator = layout.docToHtml || layout.schedule;
+    for (int n = 1; n <= kFunctionSlots; ++n) {
+        const FunctionEntry &entry = *list.slot(n);
+        if (!entry.inUse() || entry.Valid == 0)
+            continue;
+        (entry.Position == 0 ? layout.mainItems : layout.submenuItems).append({n, entry.Caption});
+    }
+    layout.submenu = !layout.submenuItems.isEmpty();
+    layout.settingsSeparator = layout.submenu;
+    return layout;
+}
+
+FunctionMenu::FunctionMenu(QMenu *popup, QAction *settingsSeparator, QAction *n20,
+                           QAction *exitItem, QObject *parent)
+    : QObject(parent)
+    , settingsSeparator(settingsSeparator)
+{
+    for (int n = 1; n <= kFunctionSlots; ++n) {
+        auto *item = new QAction(popup);
+        item->setObjectName(QStringLiteral("B%1").arg(n));
+        item->setVisible(false);
+        popup->insertAction(settingsSeparator, item);
+        connect(item, &QAction::triggered, this, [this, item] { emit functionChosen(item); });
+        functionItems[n - 1] = item;
+    }
+
+    N19 = new QMenu(QStringLiteral("更多功能..."), popup);
+    N19->setObjectName(QStringLiteral("N19"));
+    N19->menuAction()->setObjectName(QStringLiteral("N19"));
+    N19->menuAction()->setVisible(false);
+    popup->insertMenu(settingsSeparator, N19);
+
+    N10 = new QAction(popup);
+    N10->setObjectName(QStringLiteral("N10"));
+    N10->setSeparator(true);
+    popup->insertAction(settingsSeparator, N10);
+
+    const auto tool = [&](const char *name, const QString &caption, QAction *before) {
+        auto *item = new QAction(caption, popup);
+        item->setObjectName(QLatin1String(name));
+        popup->insertAction(before, item);
+        return item;
+    };
+    DOCHTML1 = tool("DOCHTML1", QStringLiteral("DOC转换HTML辅助工具"), settingsSeparator);
+    N9 = tool("N9", QStringLiteral("个人日程安排"), settingsSeparator);
+    N6 = tool("N6", QStringLiteral("功能自定义"), n20);
+    N11 = tool("N11", QStringLiteral("关于本系统..."), exitItem);
+
+    // Until the first build nothing of the table is shown.
+    for (QAction *item : {N10, DOCHTML1, N9, N6, settingsSeparator})
+        item->setVisible(false);
+}
+
+QAction *FunctionMenu::B(int slot) const
+{
+    return slot >= 1 && slot <= kFunctionSlots ? functionItems[slot - 1] : nullptr;
+}
+
+QList<QAction *> FunctionMenu::submenuActions() const
+{
+    return N19->actions();
+}
+
+QString FunctionMenu::slotText(const QAction *item)
+{
+    return item->objectName().mid(1, MaxSlotChars);
+}
+
+int FunctionMenu::slotOf(const QAction *item)
+{
+    bool ok = false;
+    const int slot = slotText(item).toInt(&ok, 10);
+    return ok ? slot : 0;
+}
+
+QString FunctionMenu::captionOf(const QAction *item)
+{
+    return item->data().isValid() ? item->data().toString() : item->text();
+}
+
+void FunctionMenu::build(const FunctionList &list, const std::function<void()> &pump)
+{
+    if (m_building) {
+        // Asked for from inside a pump: the newest table wins once this build is done.
+        m_pending = list;
+        m_buildAgain = true;
+        return;
+    }
+    m_building = true;
+    FunctionList current = list;
+    for (;;) {
+        m_buildAgain = false;
+        apply(current, pump);
+        if (!m_buildAgain)
+            break;
+        current = m_pending;
+    }
+    m_building = false;
+}
+
+void FunctionMenu::apply(const FunctionList &list, const std::function<void()> &pump)
+{
+    const auto serve = [&pump] {
+        if (pump)
+            pump();
+    };
+    const FunctionMenuLayout layout = FunctionMenuLayout::of(list);
+
+    DOCHTML1->setVisible(layout.docToHtml);
+    N9->setVisible(layout.schedule);
+    N6->setVisible(layout.customize);
+    N10->setVisible(layout.toolSeparator);
+
+    for (QAction *item : functionItems) {
+        serve();
+        item->setVisible(false);
+    }
+
+    // Last to first, as the items are destroyed. Later, not at once: the build may run
+    // inside the click handler of one of them.
+    const QList<QAction *> old = N19->actions();
+    for (auto it = old.crbegin(); it != old.crend(); ++it) {
+        N19->removeAction(*it);
+        (*it)->setObjectName(QString());
+        (*it)->deleteLater();
+    }
+
+    for (int n = 1; n <= kFunctionSlots; ++n) {
+        const FunctionEntry &entry = *list.slot(n);
+        if (entry.inUse() && entry.Valid != 0) {
+            serve();
+            if (entry.Position == 0) {
+                QAction *item = functionItems[n - 1];
+                setCaption(item, entry.Caption);
+                item->setVisible(true);
+            } else {
+                auto *item = new QAction(N19);
+                item->setObjectName(QStringLiteral("A%1").arg(n));
+                setCaption(item, entry.Caption);
+                N19->addAction(item);
+                connect(item, &QAction::triggered, this, [this, item] { emit functionChosen(item); });
+            }
+        }
+        serve();
+    }
+
+    const bool hasSubmenu = !N19->actions().isEmpty();
+    N19->menuAction()->setVisible(hasSubmenu);
+    settingsSeparator->setVisible(hasSubmenu);
+    qCInfo(lcFunctionMenu) << "menu built:" << layout.mainItems.size() << "in the menu,"
+                           << N19->actions().size() << "under" << N19->title();
+}
+
+void FunctionMenu::setOnline(bool online)
+{
+    for (QAction *item : functionItems)
+        item->setEnabled(online);
+    for (QAction *item : N19->actions())
+        item->setEnabled(online);
+}

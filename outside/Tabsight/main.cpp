@@ -1,0 +1,14 @@
+// Tabsight, the function viewer: program entry.
+#include "companion_form.h"
+#include "pellaro_application.h"
+#include "tabsight_start.h"
+#include "web_engine_setup.h"
+
+int main(int argc, char **argv)
+{
+    WebEngineSetup::prepare();
+    PellaroApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Tabsight"));
+    InstallCompanionExceptionHandler(app);
+    return TabsightMain(app, app.arguments().mid(1));
+}

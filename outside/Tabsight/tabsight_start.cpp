@@ -1,0 +1,36 @@
+#include "tabsight_start.h"
+
+#include "U_UserInfo.h"
+#include "desk_bus.h"
+#include "outside_log.h"
+#include "pellaro_application.h"
+#include "web_browser.h"
+
+#include <cstdio>
+
+int TabsightMain(PellaroApplication &app, const QStringList &arguments)
+{
+    const ViewerCommandLine::Parsed start = ViewerCommandLine::parse(arguments);
+    if (start.kind == ViewerCommandLine::Parsed::Kind::Invalid) {
+        std::fputs("usage: Tabsight 0SLOT CAPTION           one function of the agent's list (SLOT 1 to 25)\n"
+                   "       Tabsight USERID CAPTION TARGET   one OA page (TARGET ends with ? or &)\n",
+                   stderr);
+        return 2;
+    }
+
+    // One window per caption: a second start brings the first one forward.
+    const DeskHandle running =
+        DeskBus::findWindow(QString::fromLatin1(Tfrm_UserInfo::ClassName), start.caption);
+    if (!running.isNull()) {
+        qCInfo(lcOutside) << "already open; bringing it forward:" << start.caption;
+        DeskBus::activate(running);
+        return 0;
+    }
+
+    QGuiApplication::setApplicationDisplayName(start.caption);
+    Tfrm_UserInfo form(new WebBrowser, start);
+    QObject::connect(&form, &CompanionForm::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QStringList>
+
+class PellaroApplication;
+
+// Tabsight's start: the command line, one window per caption, the window.
+int TabsightMain(PellaroApplication &app, const QStringList &arguments);

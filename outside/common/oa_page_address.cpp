@@ -1,0 +1,23 @@
+#include "oa_page_address.h"
+
+#include "ansi_text.h"
+#include "server_requests.h"
+
+#include <QUrl>
+
+std::optional<QByteArray> OaPageAddress(const CompanionCredentials &login, const QString &page,
+                                        const QDateTime &now)
+{
+    const std::optional<QByteArray> query = ServerRequests::LoginQuery(login.G_UserID, login.G_PSW, now);
+    if (!query)
+        return std::nullopt;
+    QByteArray address = Ansi::fromUnicode(login.G_OAURL) + Ansi::fromUnicode(page);
+    if (!page.endsWith(QLatin1Char('?')) && !page.endsWith(QLatin1Char('&')))
+        address += page.contains(QLatin1Char('?')) ? '&' : '?';
+    return address + *query;
+}
+
+QString OaPageUrl(const QByteArray &address)
+{
+    return QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded());
+}

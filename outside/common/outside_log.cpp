@@ -1,0 +1,3 @@
+#include "outside_log.h"
+
+Q_LOGGING_CATEGORY(lcOutside, "pellaro.outside")
