@@ -13,6 +13,7 @@ namespace oaserver {
 namespace {
 
 thread_local socket_t currentSocket = INVALID_SOCKET;
+thread_local bool closeAfter = false;
 
 bool waitFor(socket_t sock, short events, time_t sec, time_t usec)
 {
@@ -143,6 +144,19 @@ private:
 
 } // namespace
 
+void HttpServer::closeAfterAnswer()
+{
+    closeAfter = true;
+}
+
+bool HttpServer::peerHasGone()
+{
+    if (currentSocket == INVALID_SOCKET)
+        return false;
+    pollfd pfd{currentSocket, POLLRDHUP, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 void HttpServer::dropCurrentConnection()
 {
     if (currentSocket != INVALID_SOCKET)
@@ -191,8 +205,9 @@ bool HttpServer::process_and_close_socket(socket_t sock)
         if (!stream.prepareRequestLine())
             break;
         bool closed = false;
+        closeAfter = false;
         ok = process_request(stream, left == 1, closed, nullptr);
-        if (!ok || closed)
+        if (!ok || closed || closeAfter)
             break;
     }
     currentSocket = INVALID_SOCKET;

@@ -16,6 +16,11 @@ public:
     // Drops the connection of the request being handled on this thread:
     // nothing more reaches the client.
     static void dropCurrentConnection();
+    // Ends the connection after the answer: its request body was not read to
+    // the end, so what follows on it is no request.
+    static void closeAfterAnswer();
+    // True when the client of this thread's connection has hung up.
+    static bool peerHasGone();
     // The request line with every '?' after the first one of its target written %3F.
     static std::string encodeExtraQuestionMarks(const std::string &requestLine);
 

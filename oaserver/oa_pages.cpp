@@ -141,17 +141,25 @@ OaServer::PageLogin OaServer::loginFor(const httplib::Request &req, const FormFi
     return login;
 }
 
-void OaServer::oaLogin(const httplib::Request &req, httplib::Response &res, const FormFields &query)
+std::optional<User> OaServer::pageUser(const httplib::Request &req, httplib::Response &res, const FormFields &query)
 {
     const PageLogin login = loginFor(req, query);
-    if (login.attempted && !login.user)
-        return sendHtml(res, pages::loginFailed());
-    if (!login.user)
-        return sendHtml(res, pages::needLogin());
+    if (!login.user) {
+        sendHtml(res, login.attempted ? pages::loginFailed() : pages::needLogin());
+        return std::nullopt;
+    }
     if (!login.setCookie.empty())
         res.set_header("Set-Cookie", login.setCookie);
-    sendHtml(res, pages::startPage(*login.user, data_.unreadCount(login.user->userNo), data_.offeredFunctions(),
-                                   recordHtml(*login.user, query)));
+    return login.user;
+}
+
+void OaServer::oaLogin(const httplib::Request &req, httplib::Response &res, const FormFields &query)
+{
+    const auto user = pageUser(req, res, query);
+    if (!user)
+        return;
+    sendHtml(res, pages::startPage(*user, data_.unreadCount(user->userNo), data_.offeredFunctions(),
+                                   recordHtml(*user, query)));
 }
 
 void OaServer::directLogin(const httplib::Request &req, httplib::Response &res, const FormFields &query)
@@ -161,11 +169,8 @@ void OaServer::directLogin(const httplib::Request &req, httplib::Response &res, 
         qCWarning(lcRequests).noquote() << "direct_login refused target" << target;
         return sendHtml(res, pages::errorPage(400), 400);
     }
-    const PageLogin login = loginFor(req, query);
-    if (login.attempted && !login.user)
-        return sendHtml(res, pages::loginFailed());
-    if (!login.user)
-        return sendHtml(res, pages::needLogin());
+    if (!pageUser(req, res, query))
+        return;
     // The target may carry a query of its own; what follows the login values
     // (recID, further keys) belongs to it as well.
     QByteArray location = '/' + target.toUtf8();
@@ -176,8 +181,6 @@ void OaServer::directLogin(const httplib::Request &req, httplib::Response &res, 
         location += (hasQuery ? '&' : '?') + key.toPercentEncoding() + '=' + value.toPercentEncoding();
         hasQuery = true;
     }
-    if (!login.setCookie.empty())
-        res.set_header("Set-Cookie", login.setCookie);
     redirect(res, QUrl::fromEncoded(location).toString(QUrl::FullyEncoded).toStdString());
 }
 
@@ -194,23 +197,19 @@ void OaServer::formLogin(httplib::Response &res, const FormFields &form)
 void OaServer::functionPage(const httplib::Request &req, httplib::Response &res, const QString &page,
                             const QString &title, const FormFields &query)
 {
-    const PageLogin login = loginFor(req, query);
-    if (login.attempted && !login.user)
-        return sendHtml(res, pages::loginFailed());
-    if (!login.user)
-        return sendHtml(res, pages::needLogin());
-    if (!login.setCookie.empty())
-        res.set_header("Set-Cookie", login.setCookie);
-    sendHtml(res, pages::functionPage(title, page, *login.user, recordHtml(*login.user, query)));
+    const auto user = pageUser(req, res, query);
+    if (!user)
+        return;
+    sendHtml(res, pages::functionPage(title, page, *user, recordHtml(*user, query)));
 }
 
 void OaServer::showMessage(const httplib::Request &req, httplib::Response &res, const FormFields &query)
 {
-    const PageLogin login = loginFor(req, query);
-    if (!login.user)
-        return sendHtml(res, login.attempted ? pages::loginFailed() : pages::needLogin());
+    const auto user = pageUser(req, res, query);
+    if (!user)
+        return;
     const auto message = data_.message(query.text("msgID").toInt());
-    if (!message || message->to != login.user->userNo)
+    if (!message || message->to != user->userNo)
         return sendHtml(res, pages::errorPage(404), 404);
     sendHtml(res, pages::messagePage(*message));
 }
@@ -240,13 +239,13 @@ QString OaServer::recordHtml(const User &user, const FormFields &query) const
 
 void OaServer::attachment(const httplib::Request &req, httplib::Response &res, const FormFields &query)
 {
-    const PageLogin login = loginFor(req, query);
-    if (!login.user)
-        return sendHtml(res, login.attempted ? pages::loginFailed() : pages::needLogin());
+    const auto user = pageUser(req, res, query);
+    if (!user)
+        return;
     bool ok = false;
     const int id = query.text("recID").toInt(&ok);
     const auto record = ok ? records_.load(id) : std::nullopt;
-    if (!record || record->userNo != login.user->userNo)
+    if (!record || record->userNo != user->userNo)
         return sendHtml(res, pages::errorPage(404), 404);
 
     const bool body = query.text("part") == QLatin1String("body");

@@ -6,6 +6,8 @@
 
 #include <QRandomGenerator>
 
+#include <sys/socket.h>
+
 
 #include <chrono>
 
@@ -119,7 +121,16 @@ void OaServer::registerRoutes()
         qCWarning(lcRequests).noquote() << "handler failed for" << QString::fromStdString(req.path) << what;
         sendHtml(res, pages::errorPage(500), 500);
     });
+    // Delay orders hold a thread each; a pool of this size keeps the other
+    // pages and the administration endpoints answering meanwhile.
+    http_.new_task_queue = [] { return new httplib::ThreadPool(32); };
     http_.set_logger([this](const Request &req, const Response &res) { logRequest(req, res); });
+    // httplib's default adds SO_REUSEPORT, which lets a second server share a
+    // port that is in use; a port is ours alone or the start fails.
+    http_.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 }
 
 int OaServer::bind(const std::string &address, int port)
@@ -175,6 +186,7 @@ void OaServer::serveWithReader(const httplib::Request &req, httplib::Response &r
         ? reader([](const httplib::MultipartFormData &) { return true; }, keep)
         : reader(keep);
     if (!complete) {
+        HttpServer::closeAfterAnswer();
         received_.add(RequestLog::head(req) + "(body cut off)\n");
         qCWarning(lcRequests) << "request body cut off";
         sendHtml(res, pages::errorPage(400), 400);
@@ -218,11 +230,28 @@ bool OaServer::applyFault(httplib::Response &res, const QString &page, bool *clo
         return false;
     qCInfo(lcRequests).noquote() << "fault" << FaultOrders::nameOf(order->kind) << order->arg << "on" << page;
     switch (order->kind) {
-    case FaultKind::Delay:
-        if (stopping_.sleep(order->arg))
-            return false;
-        sendHtml(res, pages::errorPage(503), 503);
-        return true;
+    case FaultKind::Delay: {
+        // A client that gives up ends the wait, so delays never pile up on the pool.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(order->arg);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return false;
+            if (!stopping_.sleep(std::min<qint64>(left, 100))) {
+                sendHtml(res, pages::errorPage(503), 503);
+                return true;
+            }
+            if (HttpServer::peerHasGone()) {
+                qCInfo(lcRequests).noquote() << "client left during the delay on" << page;
+                HttpServer::dropCurrentConnection();
+                res.status = 500;
+                if (closed)
+                    *closed = true;
+                return true;
+            }
+        }
+    }
     case FaultKind::Garbage:
         res.status = 200;
         res.set_content(noise(order->arg).toStdString(), gbkHtml);

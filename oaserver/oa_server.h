@@ -78,6 +78,8 @@ private:
     void attachment(const httplib::Request &req, httplib::Response &res, const FormFields &query);
     bool staticFile(httplib::Response &res, const QString &page);
     PageLogin loginFor(const httplib::Request &req, const FormFields &query);
+    // The user of a page that needs a login; without one the refusal page is sent.
+    std::optional<User> pageUser(const httplib::Request &req, httplib::Response &res, const FormFields &query);
     std::optional<User> checkAccount(const FormFields &fields, QString *reason) const;
     QString recordHtml(const User &user, const FormFields &query) const;
 

@@ -232,8 +232,10 @@ void OaServer::upload(const httplib::Request &req, httplib::Response &res, const
         [&](const httplib::MultipartFormData &part) { return receiver.beginPart(part); },
         [&](const char *data, size_t n) { return receiver.data(data, n); });
     const QString answer = receiver.finish(complete, data_);
-    if (!complete)
+    if (!complete) {
         qCWarning(lcUpload) << "upload cut off or malformed";
+        HttpServer::closeAfterAnswer();
+    }
     received_.add(entry + receiver.log() + "answer: " + answer.toUtf8() + '\n');
     sendGbkText(res, answer);
 }

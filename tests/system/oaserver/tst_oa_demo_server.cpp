@@ -176,6 +176,7 @@ private slots:
     void faults();
     void faultCountAndClear();
     void faultFromCommandLine();
+    void delaysEndWhenClientsLeave();
     void adminRefusesBadOrders_data();
     void adminRefusesBadOrders();
     void receivedListsHeadersAndBodies();
@@ -841,6 +842,38 @@ void TestOaDemoServer::faultFromCommandLine()
     QVERIFY(own.stop());
 }
 
+void TestOaDemoServer::delaysEndWhenClientsLeave()
+{
+    // Each waiting client holds one of the server's threads. Two waves that
+    // together outnumber them pass only if the clients that hung up freed theirs.
+    QVERIFY(server_.clearReceived());
+    QVERIFY(server_.setFault(QStringLiteral("oalogin.jsp"), QStringLiteral("delay"), QStringLiteral("600000")));
+    const auto wave = [this](int size) {
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int i = 0; i < size; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(server_.baseUrl().host(), quint16(server_.baseUrl().port()));
+            socket->waitForConnected(10000);
+            socket->write("GET /oalogin.jsp HTTP/1.1\r\nHost: x\r\n\r\n");
+            socket->waitForBytesWritten(10000);
+            clients.push_back(std::move(socket));
+        }
+        return clients;
+    };
+    auto first = wave(20);
+    QTRY_COMPARE_WITH_TIMEOUT(server_.received(QStringLiteral("oalogin.jsp")).count("=== "), 20, 30000);
+    for (auto &socket : first)
+        socket->abort();
+    auto second = wave(20);
+    QTRY_COMPARE_WITH_TIMEOUT(server_.received(QStringLiteral("oalogin.jsp")).count("=== "), 40, 30000);
+    for (auto &socket : second)
+        socket->abort();
+    QVERIFY(server_.clearFaults());
+    Client client;
+    const Answer a = client.get(server_.url(QStringLiteral("oalogin.jsp?") + QString::fromLatin1(loginQuery(25, demoDigest))));
+    QCOMPARE(a.status, 200);
+}
+
 void TestOaDemoServer::adminRefusesBadOrders_data()
 {
     QTest::addColumn<QString>("order");
@@ -920,6 +953,7 @@ void TestOaDemoServer::badCommandLineFails_data()
     QTest::newRow("missing data folder") << QStringList{QStringLiteral("--data"), QStringLiteral("/nonexistent/data")};
     QTest::newRow("port out of range") << QStringList{QStringLiteral("--port"), QStringLiteral("70000")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")};
+    QTest::newRow("port in use") << QStringList{QStringLiteral("--port"), QString::number(server_.baseUrl().port())};
 }
 
 void TestOaDemoServer::badCommandLineFails()

@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace {
 constexpr int startTimeoutMs = 15000;
 constexpr int requestTimeoutMs = 10000;
@@ -41,6 +44,8 @@ bool DemoServer::start(const QStringList &extraArgs, const QString &dataDir)
     process_ = std::make_unique<QProcess>();
     // The server's request log goes to the test's own stderr, next to the failure.
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that dies must not leave its server behind.
+    process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--uploads"), uploads_->path(),
                      QStringLiteral("--data"), dataDir.isEmpty() ? defaultDataDir() : dataDir};
     args += extraArgs;
