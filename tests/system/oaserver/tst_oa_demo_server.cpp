@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -162,6 +164,7 @@ private slots:
     void loginAddresses_data();
     void loginAddresses();
     void sessionCookieCarriesTheLogin();
+    void everyListedPageShowsTheUser();
     void functionList();
     void upload_data();
     void upload();
@@ -400,6 +403,31 @@ void TestOaDemoServer::sessionCookieCarriesTheLogin()
     // The start page offers the valid functions of the list and not the hidden one.
     QVERIFY(start.text().contains(QStringLiteral("通知公告")));
     QVERIFY(!start.text().contains(QStringLiteral("会议管理")));
+}
+
+void TestOaDemoServer::everyListedPageShowsTheUser()
+{
+    // The function pages, the companions' forms and the shortcut menu's targets.
+    QFile file(DemoServer::defaultDataDir() + QStringLiteral("/pages.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject pages = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("pages")).toObject();
+    for (const QString &path : {QStringLiteral("SYSTEMFILES/EntInfo.jsp"), QStringLiteral("SYSTEMFILES/skins/PerApp.jsp"),
+                                QStringLiteral("SYSTEMFILES/Email/Send.jsp"), QStringLiteral("SYSTEMFILES/FlowWork/StartFlow.jsp"),
+                                QStringLiteral("SYSTEMFILES/Pigeonhole/DocManageFrame.jsp"),
+                                QStringLiteral("SYSTEMFILES/FlowWork/MyDaiBanFrame.jsp"),
+                                QStringLiteral("SYSTEMFILES/Search/appSeachindex.jsp"),
+                                QStringLiteral("SYSTEMFILES/duchaduban/sysletter/sysletterFrame.jsp"),
+                                QStringLiteral("SYSTEMFILES/Forum/ForumList.jsp"), QStringLiteral("SYSTEMFILES/Email/MailList.jsp")})
+        QVERIFY2(pages.contains(path), qPrintable(path));
+    Client client;
+    QVERIFY(client.get(server_.url(QStringLiteral("oalogin.jsp?") + QString::fromLatin1(loginQuery(27, "a0f48def3856f5f4b667039a463fe3d0"))))
+                .text().contains(QStringLiteral("市场营销部华东区域销售业务主管")));
+    for (auto it = pages.begin(); it != pages.end(); ++it) {
+        const Answer a = client.get(server_.url(it.key()));
+        QCOMPARE(a.status, 200);
+        QVERIFY2(a.text().contains(QStringLiteral("<h1>%1</h1>").arg(it.value().toString().toHtmlEscaped())), qPrintable(it.key()));
+        QVERIFY(a.text().contains(QStringLiteral("当前用户：市场营销部华东区域销售业务主管（zhaoyun）")));
+    }
 }
 
 void TestOaDemoServer::functionList()
