@@ -1,0 +1,14 @@
+// Pagora, the document-to-HTML tool: program entry. It takes no arguments.
+#include "office_converter.h"
+#include "pagora_window.h"
+#include "pellaro_application.h"
+
+int main(int argc, char **argv)
+{
+    PellaroApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Pagora"));
+    OfficeConverter office;
+    Tfrm_Pagora window(office);
+    window.show();
+    return app.exec();
+}
