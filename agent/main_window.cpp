@@ -114,8 +114,10 @@ void TFrm_mivomain::buildControls()
     view->setGeometry(0, 0, ClientWidth, ClientHeight - 28);
     connect(WebBrowser1, &Browser::NavigateComplete2, this,
             [this] { guarded([this] { WebBrowser1NavigateComplete2(); }); });
-    connect(WebBrowser1, &Browser::DocumentComplete, this,
-            [this] { guarded([this] { WebBrowser1NavigateComplete2(); }); });
+    connect(WebBrowser1, &Browser::DocumentComplete, this, [this] {
+        guarded([this] { WebBrowser1NavigateComplete2(); });
+        m_pageRefresh = false;
+    });
     connect(WebBrowser1, &Browser::NewWindow2, this,
             [this](NewWindowRequest *) { guarded([this] { WebBrowser1NewWindow2(); }); },
             Qt::DirectConnection);

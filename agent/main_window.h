@@ -208,9 +208,14 @@ private:
     // Switches the three timers on again, whatever their state.
     void timersOn();
     void messageWindowHide();
+    // Reloads the shown page for a poll or a tray click. Such a reload is no page activity:
+    // it takes no sample and leaves the countdown alone, or the window would never hide
+    // while the poll keeps refreshing it.
+    void refreshMessagePage();
 
     QTimer *m_trayRetry = nullptr;
     bool m_formShown = false;
     bool m_closing = false;
     bool m_userClose = false;
+    bool m_pageRefresh = false;
 };

@@ -53,6 +53,7 @@ void TFrm_mivomain::N4Click(QObject *sender)
     move(Motion.loadingLeft(), Motion.loadingTop());
 
     RequestStart = Clock::now();
+    m_pageRefresh = false;
     const QByteArray address = ServerRequests::MessagePageAddress(
         Settings.ServerAddress, Settings.UserNo, Settings.Password, RequestStart);
     WebBrowser1->Navigate(QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded()));
@@ -133,8 +134,16 @@ void TFrm_mivomain::Label1Click()
     Timer1->start();
 }
 
+void TFrm_mivomain::refreshMessagePage()
+{
+    m_pageRefresh = true;
+    WebBrowser1->Refresh2();
+}
+
 void TFrm_mivomain::WebBrowser1NavigateComplete2()
 {
+    if (m_pageRefresh)
+        return;
     const bool timer1 = Timer1->isActive();
     const bool timer4 = Timer4->isActive();
     Timer1->stop();

@@ -18,7 +18,7 @@ void TFrm_mivomain::Timer1Timer()
         if (UserName.isEmpty()) {
             CheckUser();
         } else if (Motion.inView(x())) {
-            WebBrowser1->Refresh2();
+            refreshMessagePage();
             MessageCount = GetMessageCount();
             RefreshStatus();
         } else {

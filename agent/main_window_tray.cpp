@@ -152,7 +152,7 @@ void TFrm_mivomain::TrayIconMessage(int mouseMessage)
         return;
     }
     if (Motion.inView(x())) {
-        WebBrowser1->Refresh2();
+        refreshMessagePage();
         MessageCount = GetMessageCount();
         RefreshStatus();
         return;
