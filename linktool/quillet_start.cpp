@@ -54,6 +54,8 @@ int QuilletMain(PellaroApplication &app, const QStringList &arguments)
 {
     // The message boxes of a start that ends early are no reason to quit twice.
     app.setQuitOnLastWindowClosed(false);
+    // A signal while a message box of the start waits ends that box and the start.
+    app.setTerminationHandler([](int) { QCoreApplication::exit(0); });
     const QuilletStart start = CheckQuilletStart(arguments);
     if (!start.run)
         return start.exitCode;
