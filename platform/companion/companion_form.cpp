@@ -34,10 +34,15 @@ CompanionForm::CompanionForm(Browser *browser, const QString &className, QWidget
     BusWindow = DeskWindow::attach(this, className);
     Credentials = new CredentialRequester(BusWindow, BrowserUserStatus, this);
     connect(Credentials, &CredentialRequester::statusTextChanged, this,
-            [this](const QString &text) { setPanelText(2, text); });
+            [this](const QString &text) {
+                qCInfo(lcCompanion) << "user status:" << text;
+                setPanelText(2, text);
+            });
     connect(BusWindow, &DeskWindow::activateRequested, this,
             [this] { qCInfo(lcCompanion) << "brought to the front:" << windowTitle(); });
     connect(WebBrowser1, &Browser::WindowClosing, this, &CompanionForm::WebBrowser1WindowClosing);
+    connect(WebBrowser1, &Browser::DocumentComplete, this,
+            [](const QString &url) { qCDebug(lcCompanion) << "page complete:" << url; });
 
     buildStatusBar();
     buildPopupMenu();
@@ -250,13 +255,16 @@ bool CompanionForm::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+QString CompanionExceptionText(const CaughtException &error)
+{
+    return QStringLiteral("系统发生异常错误！") + error.message + QStringLiteral("  ") + error.className;
+}
+
 void InstallCompanionExceptionHandler(PellaroApplication &app)
 {
     app.setExceptionHandler([](const CaughtException &error) {
         qCCritical(lcCompanion) << "unexpected error" << error.className << error.message;
-        AppMessageBox::show(QStringLiteral("系统发生异常错误！") + error.message + QStringLiteral("  ")
-                                + error.className,
-                            QStringLiteral("提示"),
+        AppMessageBox::show(CompanionExceptionText(error), QStringLiteral("提示"),
                             AppMessageBox::MbOk | AppMessageBox::MbIconWarning);
         QCoreApplication::exit(1);
     });

@@ -95,6 +95,9 @@ private:
 };
 
 class PellaroApplication;
-// The companions' TEhandler: "系统发生异常错误！" + message + two spaces + class name,
-// caption "提示", warning icon; then the program ends at once.
+struct CaughtException;
+// "系统发生异常错误！" + message + two spaces + class name.
+QString CompanionExceptionText(const CaughtException &error);
+// The companions' TEhandler: the text above in a box with caption "提示" and a warning
+// icon; then the program ends at once.
 void InstallCompanionExceptionHandler(PellaroApplication &app);

@@ -74,7 +74,7 @@ bool AgentFixture::prepare(const QString &serverAddress, const QString &account,
         m_error = QStringLiteral("no temporary directory");
         return false;
     }
-    if (!m_bus && !startBus())
+    if (!m_bus && m_busAddress.isEmpty() && !startBus())
         return false;
     const QString dir = directory();
     QFile::remove(dir + QStringLiteral("Nimbra"));
@@ -107,6 +107,11 @@ bool AgentFixture::prepare(const QString &serverAddress, const QString &account,
         return false;
     }
     return true;
+}
+
+QProcessEnvironment AgentFixture::environment() const
+{
+    return baseEnvironment(m_busAddress, m_dir.path());
 }
 
 bool AgentFixture::start()

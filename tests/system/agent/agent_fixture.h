@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,14 @@ public:
     {
         return prepare(serverAddress, account, password, Options{});
     }
+    // Runs the agent on this bus instead of one of the fixture's own; call before
+    // prepare(). For tests that are on a private bus themselves and talk to the agent
+    // from their own process (the companions' tests).
+    void useBus(const QString &address) { m_busAddress = address; }
+    // What the programs the fixture starts run with: its bus, private desktop folders.
+    // Other programs a test starts beside the agent take the same.
+    QProcessEnvironment environment() const;
+
     bool start();
     bool isRunning() const;
     qint64 pid() const;
