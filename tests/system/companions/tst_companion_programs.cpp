@@ -12,8 +12,12 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <csignal>
 
 namespace {
 
@@ -65,6 +69,19 @@ bool waitForWindow(const QString &className, const QString &caption, int timeout
     return true;
 }
 
+// The process running exactly this program file; 0 when there is none.
+qint64 processOf(const QString &program)
+{
+    const QString target = QFileInfo(program).canonicalFilePath();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == target)
+            return pid;
+    }
+    return 0;
+}
+
 } // namespace
 
 class TestCompanionPrograms : public QObject
@@ -107,6 +124,26 @@ private slots:
     void agentLogsIn()
     {
         QVERIFY2(CompanionSetup::startAgent(agent), agent.log().constData());
+    }
+
+    // The agent's direct-login command starts Skivara from the agent's directory with the
+    // code 9000, and it logs in at the server.
+    void directLoginCommandStartsSkivara()
+    {
+        server.clearReceived();
+        QCOMPARE(DirectLoginLaunch::Open(agent.directory()), DirectLoginLaunch::Result::Started);
+        QVERIFY(waitForWindow("Tfrm_MIVOWebUserInfo", DirectCaption));
+        QTRY_VERIFY_WITH_TIMEOUT(server.received("oalogin.jsp").contains("userid=10025"), 30000);
+
+        // It is no child of this test: it is found by its program file, which lies in this
+        // test's own directory.
+        const qint64 pid = processOf(agent.directory() + "Skivara");
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+        const QDeadlineTimer gone(15000);
+        while (!DeskBus::findWindow("Tfrm_MIVOWebUserInfo").isNull() && !gone.hasExpired())
+            waitFor(100);
+        QVERIFY(DeskBus::findWindow("Tfrm_MIVOWebUserInfo").isNull());
     }
 
     // The start address carries the user id + 10000, the password's full digest and a
