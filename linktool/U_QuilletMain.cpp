@@ -304,6 +304,7 @@ void Tfrm_QuilletMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    m_terminating = true; // a start still waiting for the agent goes no further
     event->accept();
     emit quitRequested();
 }

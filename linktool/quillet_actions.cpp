@@ -211,7 +211,8 @@ void Tfrm_QuilletMain::cmdButtinClick()
     if (m_busy || !cmdButtin->isEnabled())
         return;
 
-    // The copy the server receives, under the name it expects, in a folder of our own.
+    // The copy the server receives, under the name it expects, in a folder of our own:
+    // a file of the user's that carries that name is never replaced or deleted.
     const QString folder = m_workFolder.isEmpty() ? QDir::tempPath() : m_workFolder;
     if (!m_workCopy.create(DocumentPath, Clock::now(), folder)) {
         AppMessageBox::show(QStringLiteral("文件处理过程发生错误！") + u'\r'
@@ -261,6 +262,7 @@ void Tfrm_QuilletMain::cmdButtinClick()
     request.userId = login.G_UserID;
     request.passwordDigest = ServerRequests::PasswordDigest(login.G_PSW);
     request.filePath = m_workCopy.path();
+    request.attachmentShownPath = m_workCopy.customaryPath();
     request.displayName = QFileInfo(DocumentPath).fileName();
     request.html = ConvertedHtml;
     request.sendHtml = CheckBox1->isChecked();

@@ -8,6 +8,7 @@
 #include "quillet_mode.h"
 #include "web_browser.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -66,7 +67,13 @@ int QuilletMain(PellaroApplication &app, const QStringList &arguments)
                      Qt::QueuedConnection);
     // A logout or kill ends the program in order: a running conversion or upload is
     // stopped and nothing is left in the temporary folder.
-    app.setTerminationHandler([&form](int) { form.Terminate(); });
+    app.setTerminationHandler([&form](int) {
+        form.Terminate();
+        // A message box or a running action holds the program in a loop of its own:
+        // every loop is ended, and the action, seeing the program end, sends nothing more.
+        if (form.isBusy() || QApplication::activeModalWidget())
+            QCoreApplication::exit(0);
+    });
     form.show();
     return app.exec();
 }

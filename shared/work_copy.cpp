@@ -45,6 +45,7 @@ bool WorkCopy::create(const QString &document, const QDateTime &now, const QStri
     }
     m_folder = std::move(folder);
     m_path = target;
+    m_customaryPath = QFileInfo(document).absoluteDir().filePath(QFileInfo(target).fileName());
     qCDebug(lcWorkCopy) << "work copy" << m_path;
     return true;
 }
@@ -60,6 +61,7 @@ bool WorkCopy::remove()
         qCWarning(lcWorkCopy) << "work copy folder not removed:" << m_folder->path();
     m_folder.reset();
     m_path.clear();
+    m_customaryPath.clear();
     return removed;
 }
 

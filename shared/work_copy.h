@@ -34,10 +34,14 @@ public:
     bool exists() const;
     // Full path of the copy; empty before create() and after remove().
     QString path() const { return m_path; }
+    // Where the copy would lie beside the document: the path the server is told, so
+    // that it sees what it has always seen. Empty when there is no copy.
+    QString customaryPath() const { return m_customaryPath; }
     QString errorString() const { return m_error; }
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
+    QString m_customaryPath;
     QString m_error;
 };

@@ -65,3 +65,9 @@ QStringList AgentStandIn::received()
     }
     return texts;
 }
+
+int AgentStandIn::repliesDelivered()
+{
+    m_output += m_process.readAllStandardOutput();
+    return int(m_output.count("replied delivered"));
+}

@@ -22,6 +22,8 @@ public:
     void stop();
     // The texts the window received, GBK decoded, in order.
     QStringList received();
+    // How many replies reached the link tool's window.
+    int repliesDelivered();
     QString errorString() const { return m_error; }
 
 private:

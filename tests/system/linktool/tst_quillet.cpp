@@ -29,6 +29,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -146,6 +147,7 @@ private slots:
 
     void startEndsBeforeAnyWindow_data();
     void startEndsBeforeAnyWindow();
+    void programAsksTheAgentAndEndsOnSignal();
     void secondStartBringsTheFirstForward();
     void windowRefusesToRun_data();
     void windowRefusesToRun();
@@ -287,6 +289,28 @@ void TestQuillet::startEndsBeforeAnyWindow()
     QCOMPARE(quillet.exitCode(), 0);
     for (const DeskWindowInfo &window : DeskBus::listWindows())
         QVERIFY(window.className != QLatin1String(Tfrm_QuilletMain::WindowClass));
+}
+
+void TestQuillet::programAsksTheAgentAndEndsOnSignal()
+{
+    const QString document = userDocument("sample.doc", QStringLiteral("公文 \"草稿\".doc"));
+    const QString caption = QuilletMode::caption(QuilletMode::Bulletin, document);
+    QVERIFY(m_agent.start(reply(), caption));
+    QProcess quillet;
+    quillet.setProcessChannelMode(QProcess::ForwardedChannels);
+    quillet.start(QStringLiteral(PELLARO_BIN_DIR "/Quillet"), {"2", document});
+    QTRY_VERIFY_WITH_TIMEOUT(!DeskBus::findWindow(QLatin1String(Tfrm_QuilletMain::WindowClass), caption).isNull(),
+                             30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_agent.received(), QStringList{QStringLiteral("Link:?") + caption}, 10000);
+    // The agent's reply found the window by its class and caption.
+    QTRY_COMPARE_WITH_TIMEOUT(m_agent.repliesDelivered(), 1, 10000);
+
+    // A logout ends it in order, without the closing question.
+    quillet.terminate();
+    QVERIFY(quillet.waitForFinished(15000));
+    QCOMPARE(quillet.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quillet.exitCode(), 0);
+    QVERIFY(DeskBus::findWindow(QLatin1String(Tfrm_QuilletMain::WindowClass), caption).isNull());
 }
 
 void TestQuillet::secondStartBringsTheFirstForward()
@@ -441,7 +465,11 @@ void TestQuillet::sendsTheDocument()
     QCOMPARE(parts.size(), expected.size());
     for (int i = 0; i < parts.size(); ++i)
         QVERIFY2(parts.at(i).startsWith(expected.at(i)), parts.at(i).constData());
-    QVERIFY2(parts.constLast().contains("/" + copyName.toUtf8() + "\" type=\"" + contentType + "\""),
+    // It is told the time-stamped name beside the document, as it always was; the file
+    // itself came from a private folder.
+    const QString customary = QFileInfo(document).absoluteDir().filePath(copyName);
+    QVERIFY2(parts.constLast().startsWith("file FileName: filename=\"" + Ansi::fromUnicode(customary) + "\" type=\""
+                                          + contentType + "\""),
              parts.constLast().constData());
 
     const QJsonObject record = storedRecord(m_server, recId);
@@ -450,6 +478,7 @@ void TestQuillet::sendsTheDocument()
     QCOMPARE(record.value("trueName").toString(), name);
     QCOMPARE(record.value("hasBody").toBool(), body);
     QCOMPARE(record.value("attachmentName").toString(), copyName);
+    QCOMPARE(record.value("attachmentClientPath").toString(), customary);
     const QString stored = m_server.uploadsDir() + '/' + QString::fromLatin1(recId);
     QCOMPARE(readFile(stored + "/files/" + copyName), readFile(document));
     if (body) {
@@ -680,7 +709,13 @@ void TestQuillet::closingAsksFirstAndStopsTheWork()
     QVERIFY(writeFile(program, "#!/bin/sh\nsleep 300 &\nwait\n", QFile::ReadOwner | QFile::ExeOwner));
     form->converter().setProgram(program);
     AppMessageBox::clearShownBoxes();
-    QTimer::singleShot(1500, form.get(), [&form] {
+    // While the office suite works, the window goes on serving events and shows how far
+    // the work is, its controls disabled.
+    bool progressShown = false;
+    QTimer::singleShot(2500, form.get(), [&] {
+        const auto *progress = form->findChild<QProgressBar *>("Progress");
+        progressShown = form->isBusy() && !form->centralWidget()->isEnabled() && progress->isVisible()
+                        && progress->value() >= 1 && form->panelText(0) == QStringLiteral("正在转换文件... ...");
         AppMessageBox::setNextAnswer(AppMessageBox::IdOk);
         form->close();
     });
@@ -688,6 +723,7 @@ void TestQuillet::closingAsksFirstAndStopsTheWork()
     clock.start();
     form->cmdButtinClick();
     QVERIFY2(clock.elapsed() < 30000, "the conversion was not stopped");
+    QVERIFY(progressShown);
     QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 10000);
     QVERIFY(!form->isVisible());
     QCOMPARE(boxes(), QStringList{"提示|确定要退出当前程序吗？"});
