@@ -425,6 +425,9 @@ void TestQuillet::sendsTheDocument()
 
     const QString document = userDocument(sample, name);
     QVERIFY(!document.isEmpty());
+    // A file of the user's that carries the name the server is told.
+    const QString copyName = QStringLiteral("2403121530.") + QFileInfo(sample).suffix();
+    QVERIFY(writeFile(QDir(m_userDir).filePath(copyName), "the user's own file"));
     const UserFolder userFolder(document);
     auto form = open(mode, document);
     QVERIFY(form);
@@ -455,7 +458,6 @@ void TestQuillet::sendsTheDocument()
         QCOMPARE(form->panelText(1), QStringLiteral("启动时间:2024-03-12 15:30:42"));
 
     // The server stored both parts (or the file alone) with the user's identity.
-    const QString copyName = QStringLiteral("2403121530.") + QFileInfo(sample).suffix();
     const QByteArray digest = ServerRequests::PasswordDigest(QStringLiteral("demo"));
     const QList<QByteArray> parts = partLines(m_server.received("uploadfile.jsp"));
     QList<QByteArray> expected{"part UserID: 25", "part PSW: " + digest, "part TrueName: " + Ansi::fromUnicode(name)};
