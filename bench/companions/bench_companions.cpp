@@ -16,6 +16,7 @@
 #include "program_run.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -32,6 +33,12 @@ double percentile(std::vector<double> values, double p)
     std::sort(values.begin(), values.end());
     const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
     return values[index];
+}
+
+void printExchanges(const char *name, const std::vector<double> &ms, const char *note)
+{
+    std::printf("%-34s median %7.3f ms  p99 %7.3f ms  (%zu exchanges%s)\n", name,
+                percentile(ms, 0.5), percentile(ms, 0.99), ms.size(), note);
 }
 
 // Milliseconds from the program's start to its first complete page; -1 on failure.
@@ -63,6 +70,7 @@ bool startSeries(const char *name, const QProcessEnvironment &env, const QString
     }
     std::printf("%-34s median %7.1f ms  min %7.1f  max %7.1f  (%d starts; target < 800 ms)\n", name,
                 percentile(times, 0.5), percentile(times, 0), percentile(times, 1), Starts);
+    std::fflush(stdout);
     return true;
 }
 
@@ -72,6 +80,8 @@ int main(int argc, char **argv)
 {
     PrivateBus::enter(argc, argv);
     PellaroApplication app(argc, argv);
+    // Every exchange would print its debug lines: the figures are of the exchange.
+    QLoggingCategory::setFilterRules(QStringLiteral("pellaro.*.debug=false"));
 
     DemoServer server;
     AgentFixture agent;
@@ -115,9 +125,7 @@ int main(int argc, char **argv)
         }
         exchanges.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    std::printf("%-34s median %7.3f ms  p99 %7.3f ms  (%d exchanges, with the agent's look-up)\n",
-                "RequestCredentials", percentile(exchanges, 0.5), percentile(exchanges, 0.99),
-                Exchanges);
+    printExchanges("RequestCredentials", exchanges, ", with the agent's look-up");
 
     // The exchange alone: the request sent to the agent's window, the reply parsed
     // inside that send.
@@ -137,8 +145,6 @@ int main(int argc, char **argv)
         }
         exchanges.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    std::printf("%-34s median %7.3f ms  p99 %7.3f ms  (%d exchanges; target < 1 ms median)\n",
-                "credential round trip", percentile(exchanges, 0.5), percentile(exchanges, 0.99),
-                Exchanges);
+    printExchanges("credential round trip", exchanges, "; target < 1 ms median");
     return ok ? 0 : 1;
 }

@@ -31,32 +31,3 @@ QByteArray SendSpeedSample(double seconds, const DeskHandle &from)
 }
 
 } // namespace AgentLink
-
-AgentWatch::AgentWatch(QObject *parent)
-    : QObject(parent)
-{
-    m_timer.setInterval(IntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &AgentWatch::check);
-}
-
-void AgentWatch::start()
-{
-    m_timer.start();
-}
-
-void AgentWatch::stop()
-{
-    m_timer.stop();
-}
-
-void AgentWatch::check()
-{
-    // Off during the look-up: the bus call waits in a local event loop.
-    m_timer.stop();
-    if (!AgentLink::AgentWindowPresent()) {
-        qCInfo(lcCompanion) << "the agent's window is gone";
-        emit agentGone();
-        return;
-    }
-    m_timer.start();
-}

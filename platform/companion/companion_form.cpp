@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QUrl>
 
 namespace {
 
@@ -41,8 +42,10 @@ CompanionForm::CompanionForm(Browser *browser, const QString &className, QWidget
     connect(BusWindow, &DeskWindow::activateRequested, this,
             [this] { qCInfo(lcCompanion) << "brought to the front:" << windowTitle(); });
     connect(WebBrowser1, &Browser::WindowClosing, this, &CompanionForm::WebBrowser1WindowClosing);
-    connect(WebBrowser1, &Browser::DocumentComplete, this,
-            [](const QString &url) { qCDebug(lcCompanion) << "page complete:" << url; });
+    // The start address carries the password's digest: the log gets the page alone.
+    connect(WebBrowser1, &Browser::DocumentComplete, this, [](const QString &url) {
+        qCDebug(lcCompanion) << "page complete:" << QUrl(url).adjusted(QUrl::RemoveQuery).toString();
+    });
 
     buildStatusBar();
     buildPopupMenu();
@@ -124,7 +127,7 @@ void CompanionForm::Timer1Timer()
     setPanelText(3, RunningClockText(Clock::now(), NavStart));
     // A credential request reports a missing agent in its own words once its wait is
     // over; the watch leaves the window to it until then.
-    if (!mayWatchAgent() || Credentials->isRequesting())
+    if (Credentials->isRequesting())
         return;
     if (!AgentLink::AgentWindowPresent()) {
         qCInfo(lcCompanion) << "the agent's window is gone; closing" << windowTitle();

@@ -63,8 +63,6 @@ protected:
 
     // After a load that ended within the limit (Skivara sends its speed sample).
     virtual void pageLoaded() {}
-    // Whether the agent watch of Timer1 may close the window now.
-    virtual bool mayWatchAgent() const { return true; }
 
     void setPanelText(int index, const QString &text);
     void Quit();
