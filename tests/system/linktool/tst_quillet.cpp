@@ -1,9 +1,10 @@
 // The link tool as a user meets it: its window under Xvfb with the real LibreOffice, the
-// demo OA server over loopback and deskmsg as the agent's window on the session bus.
+// demo OA server over loopback and the real agent on a session bus of the test's own;
+// deskmsg stands in for the agent where a test needs an answer the agent never gives.
 // Every action, successful or not, must leave the window usable, the temporary folder
 // as it was and the user's document and folder untouched.
 #include "U_QuilletMain.h"
-#include "agent_stand_in.h"
+#include "agent_fixture.h"
 #include "ansi_text.h"
 #include "app_message_box.h"
 #include "browser.h"
@@ -13,10 +14,12 @@
 #include "desk_window.h"
 #include "office_converter.h"
 #include "office_texts.h"
+#include "private_bus_main.h"
 #include "quillet_mode.h"
 #include "quillet_start.h"
 #include "server_requests.h"
 #include "shell_services.h"
+#include "stand_in_agent.h"
 #include "web_browser.h"
 #include "web_engine_setup.h"
 
@@ -37,11 +40,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
 #include <memory>
-#include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -145,12 +144,11 @@ private slots:
     void init();
     void cleanup();
 
+    // With the real agent.
     void startEndsBeforeAnyWindow_data();
     void startEndsBeforeAnyWindow();
     void programAsksTheAgentAndEndsOnSignal();
     void secondStartBringsTheFirstForward();
-    void windowRefusesToRun_data();
-    void windowRefusesToRun();
     void sendsTheDocument_data();
     void sendsTheDocument();
     void failuresLeaveTheWindowUsable_data();
@@ -158,22 +156,31 @@ private slots:
     void convertAndCopy_data();
     void convertAndCopy();
     void closingAsksFirstAndStopsTheWork();
-    void shortcutMenu_data();
+    void shortcutMenu_data(); // the stand-in for its last rows
     void shortcutMenu();
+    // With the stand-in or no agent.
+    void windowRefusesToRun_data();
+    void windowRefusesToRun();
 
 private:
+    // What the agent would answer for the demo account.
     CredentialReply reply() const;
-    // Opens the window for mode and document with the agent answering `login`; waits
-    // until its start has run. Null when the window did not come up ready.
+    // The real agent, logged in as demo; the stand-in and the agent are never on the bus
+    // together, as a companion asks the first agent window it finds.
+    bool useRealAgent();
+    bool useStandIn(const CredentialReply &login);
+    void useNoAgent();
+    // Opens the window for mode and document and waits until its start has run: with
+    // the real agent, or with the stand-in answering `login`. Null when the window did
+    // not come up ready.
+    std::unique_ptr<Tfrm_QuilletMain> open(int mode, const QString &document);
     std::unique_ptr<Tfrm_QuilletMain> open(int mode, const QString &document, const CredentialReply &login);
-    std::unique_ptr<Tfrm_QuilletMain> open(int mode, const QString &document)
-    {
-        return open(mode, document, reply());
-    }
+    std::unique_ptr<Tfrm_QuilletMain> openWindow(int mode, const QString &document);
     QString userDocument(const QString &sample, const QString &name);
 
     DemoServer m_server;
-    AgentStandIn m_agent;
+    AgentFixture m_nimbra;
+    std::unique_ptr<StandInAgent> m_standIn; // one per answer: a run's output is its own
     QTemporaryDir m_scratch;
     QString m_agentDir;   // ends with "/"
     QString m_tempDir;    // what the programs take as the temporary folder
@@ -192,9 +199,11 @@ void TestQuillet::initTestCase()
     QVERIFY(m_scratch.isValid());
     QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
 
-    m_agentDir = m_scratch.filePath("agent") + '/';
-    QVERIFY(QDir().mkpath(m_agentDir));
-    QVERIFY(QFile::copy(DemoServer::defaultDataDir() + "/sysclient.ini", m_agentDir + "sysclient.ini"));
+    // The agent's portable directory holds sysclient.ini and the function viewer.
+    m_nimbra.useBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    QVERIFY2(m_nimbra.prepare(m_server.baseAddress(), QStringLiteral("demo"), QStringLiteral("demo")),
+             qPrintable(m_nimbra.errorString()));
+    m_agentDir = m_nimbra.directory();
     m_tempDir = m_scratch.filePath("tmp");
     QVERIFY(QDir().mkpath(m_tempDir));
     // Without a runtime folder Qt makes one below the temporary folder, once.
@@ -228,7 +237,6 @@ void TestQuillet::init()
 
 void TestQuillet::cleanup()
 {
-    m_agent.stop();
     qputenv("TMPDIR", m_tempDir.toLocal8Bit());
     // LibreOffice may keep files of its own in the temporary folder while it runs;
     // what counts is what is left once every action has ended.
@@ -248,12 +256,48 @@ CredentialReply TestQuillet::reply() const
     return login;
 }
 
+bool TestQuillet::useRealAgent()
+{
+    m_standIn.reset(); // ends it
+    if (m_nimbra.isRunning())
+        return true;
+    // The agent keeps whatever temporary files it makes out of the folder the tests watch.
+    qputenv("TMPDIR", m_scratch.filePath("agent-tmp").toLocal8Bit());
+    QDir().mkpath(m_scratch.filePath("agent-tmp"));
+    const bool started = m_nimbra.start();
+    qputenv("TMPDIR", m_tempDir.toLocal8Bit());
+    if (!started || !m_nimbra.waitForLog("started; online true logged in true", 60000)) {
+        qWarning() << "agent:" << m_nimbra.errorString() << m_nimbra.log();
+        return false;
+    }
+    return true;
+}
+
+bool TestQuillet::useStandIn(const CredentialReply &login)
+{
+    useNoAgent();
+    m_standIn = std::make_unique<StandInAgent>();
+    return m_standIn->start(StandInAgent::reply(login));
+}
+
+void TestQuillet::useNoAgent()
+{
+    m_nimbra.stop();
+    m_standIn.reset();
+}
+
+std::unique_ptr<Tfrm_QuilletMain> TestQuillet::open(int mode, const QString &document)
+{
+    return useRealAgent() ? openWindow(mode, document) : nullptr;
+}
+
 std::unique_ptr<Tfrm_QuilletMain> TestQuillet::open(int mode, const QString &document, const CredentialReply &login)
 {
-    if (!m_agent.start(login, QuilletMode::caption(mode, document))) {
-        qWarning() << "agent stand-in:" << m_agent.errorString();
-        return nullptr;
-    }
+    return useStandIn(login) ? openWindow(mode, document) : nullptr;
+}
+
+std::unique_ptr<Tfrm_QuilletMain> TestQuillet::openWindow(int mode, const QString &document)
+{
     auto form = std::make_unique<Tfrm_QuilletMain>(new WebBrowser, mode, document);
     QSignalSpy quit(form.get(), &Tfrm_QuilletMain::quitRequested);
     form->show();
@@ -295,15 +339,19 @@ void TestQuillet::programAsksTheAgentAndEndsOnSignal()
 {
     const QString document = userDocument("sample.doc", QStringLiteral("公文 \"草稿\".doc"));
     const QString caption = QuilletMode::caption(QuilletMode::Bulletin, document);
-    QVERIFY(m_agent.start(reply(), caption));
+    QVERIFY(useRealAgent());
+    const qsizetype from = m_nimbra.log().size();
     QProcess quillet;
     quillet.setProcessChannelMode(QProcess::ForwardedChannels);
     quillet.start(QStringLiteral(PELLARO_BIN_DIR "/Quillet"), {"2", document});
     QTRY_VERIFY_WITH_TIMEOUT(!DeskBus::findWindow(QLatin1String(Tfrm_QuilletMain::WindowClass), caption).isNull(),
                              30000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_agent.received(), QStringList{QStringLiteral("Link:?") + caption}, 10000);
-    // The agent's reply found the window by its class and caption.
-    QTRY_COMPARE_WITH_TIMEOUT(m_agent.repliesDelivered(), 1, 10000);
+    // The agent found the window by its class and the caption the request named, and
+    // its reply was taken.
+    QVERIFY2(m_nimbra.waitForLog("reply to \"Tfrm_QuilletMain\"", 20000, from), m_nimbra.log().mid(from).constData());
+    QVERIFY(m_nimbra.waitForLog("delivered", 10000, from));
+    const QByteArray handoff = m_nimbra.log().mid(m_nimbra.log().indexOf("reply to \"Tfrm_QuilletMain\"", from));
+    QVERIFY2(handoff.left(handoff.indexOf('\n')).endsWith(": delivered"), handoff.constData());
 
     // A logout ends it in order, without the closing question.
     quillet.terminate();
@@ -375,8 +423,10 @@ void TestQuillet::windowRefusesToRun()
         login.UserName = QStringLiteral("  ");
     if (agent == "no list")
         login.Path = m_userDir + '/';
-    if (agent != "none")
-        QVERIFY(m_agent.start(login, QuilletMode::caption(mode, document)));
+    if (agent == "none")
+        useNoAgent();
+    else
+        QVERIFY(useStandIn(login));
 
     Tfrm_QuilletMain form(new WebBrowser, mode, document);
     QSignalSpy quit(&form, &Tfrm_QuilletMain::quitRequested);
@@ -386,7 +436,7 @@ void TestQuillet::windowRefusesToRun()
     QVERIFY(!form.isVisible());
     QCOMPARE(boxes(), QStringList{expected});
     if (agent != "none")
-        QCOMPARE(m_agent.received(), QStringList{QStringLiteral("Link:?") + QuilletMode::caption(mode, document)});
+        QCOMPARE(m_standIn->received(), QStringList{QStringLiteral("Link:?") + QuilletMode::caption(mode, document)});
 }
 
 void TestQuillet::sendsTheDocument_data()
@@ -431,7 +481,6 @@ void TestQuillet::sendsTheDocument()
     const UserFolder userFolder(document);
     auto form = open(mode, document);
     QVERIFY(form);
-    QCOMPARE(m_agent.received(), QStringList{QStringLiteral("Link:?") + QuilletMode::caption(mode, document)});
     QCOMPARE(form->windowTitle(), QuilletMode::caption(mode, document));
     QCOMPARE(form->panelText(2), QStringLiteral("用户：演示用户"));
     auto *checkBox1 = form->findChild<QCheckBox *>("CheckBox1");
@@ -777,7 +826,8 @@ void TestQuillet::shortcutMenu()
     if (login == "no user id")
         values.UserID.clear();
     const QString document = userDocument("sample.txt", QStringLiteral("sample.txt"));
-    auto form = open(QuilletMode::Mail, document, values);
+    auto form = login == "unreachable" || login == "no user id" ? open(QuilletMode::Mail, document, values)
+                                                                : open(QuilletMode::Mail, document);
     QVERIFY(form);
     std::unique_ptr<DeskWindow> viewerWindow;
     if (login == "viewer open")
@@ -807,18 +857,9 @@ void TestQuillet::shortcutMenu()
 
 int main(int argc, char **argv)
 {
-    // A session bus of the test's own: an agent that another test runs at the same time
-    // must not answer this test's requests. The test runs itself again under
-    // dbus-run-session, which ends the bus with it.
-    if (qEnvironmentVariableIsEmpty("PELLARO_QUILLET_TEST_BUS")) {
-        qputenv("PELLARO_QUILLET_TEST_BUS", "1");
-        std::vector<char *> command{const_cast<char *>("dbus-run-session"), const_cast<char *>("--")};
-        command.insert(command.end(), argv, argv + argc);
-        command.push_back(nullptr);
-        ::execvp(command.front(), command.data());
-        std::perror("dbus-run-session");
-        return 1;
-    }
+    // A session bus of the test's own: an agent of another test that runs at the same
+    // time must not answer this test's requests.
+    PrivateBus::enter(argc, argv);
     WebEngineSetup::prepare();
     QApplication app(argc, argv);
     // A test ends its windows itself; the application must never leave its loop.
