@@ -277,8 +277,9 @@ void TFrm_mivomain::contextMenuEvent(QContextMenuEvent *event)
 bool TFrm_mivomain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == LabelUser && event->type() == QEvent::MouseButtonDblClick) {
-        // The double click starts the direct-login browser (OA1).
-        guarded([this] { OA1->trigger(); });
+        // The double click runs the direct-login command itself: OA1 is disabled while the
+        // server cannot be reached, and the command's guard is what tells the user so.
+        guarded([this] { OA1Click(); });
         return true;
     }
     if (watched == LabelUser && event->type() == QEvent::MouseButtonRelease) {

@@ -398,10 +398,16 @@ void TestFunctionMenu::loginGuardStopsWhileUnreachable()
     m_agent->Settings.ShowErrors = showErrors;
     m_agent->Timer1->start();
 
-    if (item == QLatin1String("LabelUser"))
+    if (item == QLatin1String("LabelUser")) {
+        // The status refresh has disabled OA1 by now; the label's double click still runs
+        // the direct-login command and its guard.
+        m_agent->RefreshStatus();
+        QVERIFY(!m_agent->OA1->isEnabled());
         QTest::mouseDClick(m_agent->LabelUser, Qt::LeftButton);
-    else
+    } else {
+        // The server went away while the menu was open.
         action(item)->trigger();
+    }
 
     QVERIFY(m_requests.isEmpty());
     QVERIFY(AppMessageBox::shownBoxes().isEmpty());
