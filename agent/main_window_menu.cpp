@@ -117,8 +117,11 @@ void TFrm_mivomain::buildPopupMenu()
 
 void TFrm_mivomain::applyOAName()
 {
-    OA1->setText(Settings.OAName + QStringLiteral("(直接登录)"));
-    OA2->setText(Settings.OAName + QStringLiteral("(默认浏览器方式)"));
+    // The menu makes no hot keys: an "&" in the name is shown as it is.
+    QString name = Settings.OAName;
+    name.replace(QLatin1Char('&'), QLatin1String("&&"));
+    OA1->setText(name + QStringLiteral("(直接登录)"));
+    OA2->setText(name + QStringLiteral("(默认浏览器方式)"));
 }
 
 bool TFrm_mivomain::LoadFunctionList()
