@@ -44,11 +44,6 @@ QString ViewerProgram(const QString &agentPath)
     return agentPath + QStringLiteral("Tabsight");
 }
 
-QStringList ViewerArguments(const QString &userId, const QString &caption, const QString &target)
-{
-    return {userId, caption, target};
-}
-
 QString NotAnInteger(const QString &text)
 {
     return QStringLiteral("'%1' is not a valid integer value").arg(text);

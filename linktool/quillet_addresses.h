@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -24,11 +23,9 @@ std::optional<QByteArray> RecordPage(const CompanionCredentials &credentials,
 // address that ends with "?" or "&"; empty for a tag that has none.
 QString ShortcutTarget(int tag);
 
-// The function viewer in the agent's directory (agentPath ends with "/").
+// The function viewer in the agent's directory (agentPath ends with "/"); its command
+// line is ViewerCommandLine::forTarget.
 QString ViewerProgram(const QString &agentPath);
-// Its command line: the user id as received (no offset), the item's caption and the
-// target text.
-QStringList ViewerArguments(const QString &userId, const QString &caption, const QString &target);
 
 // The message for a user id that is not a number, in the words of the run-time's
 // conversion error.

@@ -10,6 +10,7 @@
 #include "reachability.h"
 #include "server_requests.h"
 #include "shell_services.h"
+#include "viewer_command_line.h"
 
 #include <QAction>
 #include <QMenu>
@@ -106,7 +107,8 @@ void Tfrm_QuilletMain::N11Click(QAction *item)
     }
     const CompanionCredentials &login = credentials();
     const QString program = QuilletAddresses::ViewerProgram(login.G_Path);
-    if (!Shell::startProgram(program, QuilletAddresses::ViewerArguments(login.G_UserID, caption, target)))
+    // The user id goes as received, without the offset of the login query.
+    if (!Shell::startProgram(program, ViewerCommandLine::forTarget(login.G_UserID, caption, target)))
         qCWarning(lcQuilletMenu) << "viewer not started:" << program; // not reported, as the shell does not
 }
 
