@@ -39,17 +39,20 @@ QString run(const QString &program, const QStringList &arguments, int timeoutMs 
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// Presses Return in the message box whose title holds caption, as a user would: the box
-// is looked for on the display and given the keyboard first.
-bool answerBox(const QString &caption)
+// Presses Return in the program's message box whose title holds caption, as a user
+// would: the box is looked for on the display (among that program's windows alone, as
+// other tests share the display) and given the keyboard first.
+bool answerBox(const ProgramRun &program, const QString &caption)
 {
     QString window;
-    waitUntil(
-        [&] {
-            window = run(QStringLiteral("xdotool"), {"search", "--name", caption}).section('\n', 0, 0);
-            return !window.isEmpty();
-        },
-        20000, 200);
+    const QDeadlineTimer deadline(20000);
+    while (window.isEmpty() && !deadline.hasExpired()) {
+        window = run(QStringLiteral("xdotool"),
+                     {"search", "--pid", QString::number(program.pid()), "--name", caption})
+                     .section('\n', 0, 0);
+        if (window.isEmpty())
+            waitFor(200);
+    }
     if (window.isEmpty())
         return false;
     QProcess::execute(QStringLiteral("xdotool"), {"windowfocus", "--sync", window});
@@ -115,7 +118,7 @@ private slots:
         const qint64 waited = alone.elapsed();
         qInfo("told after %lld ms", waited);
         QVERIFY2(waited >= 1900, qPrintable(alone.output()));
-        QVERIFY(answerBox(QStringLiteral("提示")));
+        QVERIFY(answerBox(alone, QStringLiteral("提示")));
         QVERIFY2(alone.waitForEnd(15000), qPrintable(alone.output()));
         QCOMPARE(alone.exitCode(), 0);
         QVERIFY(server.received("oalogin.jsp").isEmpty());
