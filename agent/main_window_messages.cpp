@@ -44,7 +44,7 @@ void TFrm_mivomain::N4Click(QObject *sender)
     Timer4->stop();
     if (!Online) {
         if (Settings.ShowErrors)
-            ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), TrayIcon, 48);
+            ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
         timersOn();
         return;
     }

@@ -90,7 +90,7 @@ int TFrm_mivomain::CheckUser()
 {
     if (!IsServerReachable(Settings.ServerAddress)) {
         if (Settings.ShowErrors)
-            ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), TrayIcon, 48);
+            ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
         return 1;
     }
     Busy = true;
@@ -133,7 +133,7 @@ int TFrm_mivomain::GetMessageCount()
         ServerRequests::AccountBody(Settings.UserNo, Settings.Password), answer);
     if (!ok) {
         if (Settings.ShowErrors)
-            ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), TrayIcon, 48);
+            ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
     } else if (const std::optional<int> read = ServerRequests::ReadMessageCount(answer)) {
         count = *read;
     } else {

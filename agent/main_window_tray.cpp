@@ -147,7 +147,7 @@ void TFrm_mivomain::TrayIconMessage(int mouseMessage)
         return;
     }
     if (keys & Qt::ShiftModifier) {
-        ShowNotice(QStringLiteral("您当前使用的是由西安Orbelin软件提供的Pellaro产品！"), TrayIcon, 48);
+        ShowNotice(QStringLiteral("您当前使用的是由西安Orbelin软件提供的Pellaro产品！"), this, 48);
         Shell::open(ReadMakerAddresses(SettingsFile).site);
         return;
     }

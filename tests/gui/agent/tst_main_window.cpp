@@ -9,7 +9,9 @@
 #include "main_window.h"
 #include "notice_box.h"
 #include "settings_store.h"
+#include "shell_services.h"
 #include "work_area.h"
+#include "working_set.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,7 +40,9 @@ private slots:
     void openingWhileOfflineOnlyNotifies();
     void samplesFoldIntoTheAverage();
     void everySixthExceptionWarns();
-    // Last: an answered exit question ends the program's event loops for good.
+    // Last: a restart and an answered exit question end the program's event loops for good.
+    void watchdogRestartsAtTheLimit_data();
+    void watchdogRestartsAtTheLimit();
     void exitQuestion_data();
     void exitQuestion();
 
@@ -95,6 +99,39 @@ QString TestMainWindow::errorLog() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QStringDecoder("GBK").decode(file.readAll());
+}
+
+void TestMainWindow::watchdogRestartsAtTheLimit_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("49.99 MB") << qint64(49.99 * 1024 * 1024) << false;
+    QTest::newRow("50.00 MB") << qint64(50) * 1024 * 1024 << true;
+}
+
+void TestMainWindow::watchdogRestartsAtTheLimit()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(bool, restart);
+    QList<Shell::Request> started;
+    Shell::setObserver([&started](const Shell::Request &request) {
+        started << request;
+        return true;
+    });
+    WorkingSet::setOverride(bytes);
+    m_agent->Timer3Timer();
+    WorkingSet::setOverride(std::nullopt);
+    Shell::setObserver({});
+    QCOMPARE(errorLog().count(QStringLiteral("内存占用过大！")), restart ? 1 : 0);
+    QCOMPARE(started.size(), restart ? 1 : 0);
+    if (restart) {
+        QVERIFY(errorLog().contains(QStringLiteral("内存占用过大！50.00 MB")));
+        // The fresh copy starts without arguments, so without the start-up delay.
+        QCOMPARE(started[0].kind, Shell::Request::Start);
+        QCOMPARE(started[0].target, m_agent->agentProgram());
+        QVERIFY(started[0].arguments.isEmpty());
+    }
+    QCOMPARE(m_agent->Timer3->isActive(), !restart);
 }
 
 void TestMainWindow::exitQuestion_data()
