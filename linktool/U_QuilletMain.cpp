@@ -137,10 +137,9 @@ void Tfrm_QuilletMain::buildTopPanel()
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
-    // Drawn as a link: green, bold, underlined, with the hand cursor of links.
-    Label1 = new QLabel(QStringLiteral("<a href=\"#\" style=\"color:#008000; font-weight:bold; "
-                                       "text-decoration:underline\">转为HTML格式</a>"),
-                        options);
+    Label1 = new QLabel(options);
+    showLinkLook();
+    Label1->installEventFilter(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     connect(Label1, &QLabel::linkActivated, this, &Tfrm_QuilletMain::Label1Click);
@@ -168,6 +167,24 @@ void Tfrm_QuilletMain::buildTopPanel()
     row->addLayout(buttons);
 
     static_cast<QVBoxLayout *>(centralWidget()->layout())->addWidget(top);
+}
+
+void Tfrm_QuilletMain::showLinkLook()
+{
+    // Drawn as a link: green, bold, underlined, with the hand cursor of links; grey
+    // while it is disabled, as the link's own colour would hide that.
+    const QString colour = Label1->isEnabled() ? QStringLiteral("#008000")
+                                               : palette().color(QPalette::Disabled, QPalette::WindowText).name();
+    Label1->setText(QStringLiteral("<a href=\"#\" style=\"color:%1; font-weight:bold; text-decoration:underline\">"
+                                   "转为HTML格式</a>")
+                        .arg(colour));
+}
+
+bool Tfrm_QuilletMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Label1 && event->type() == QEvent::EnabledChange)
+        showLinkLook();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Tfrm_QuilletMain::buildStatusBar()

@@ -84,6 +84,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // While an action runs: the window's controls disabled, no second action, and
@@ -94,6 +95,7 @@ private:
     void buildTopPanel();
     void buildStatusBar();
     void buildPopupMenu();
+    void showLinkLook();
     void setPanelText(int index, const QString &text);
     void showConversionProgress(qint64 elapsedMs);
     void showUploadProgress(qint64 sent, qint64 total);
