@@ -594,6 +594,8 @@ void TestQuillet::failuresLeaveTheWindowUsable_data()
                                     << QStringList{"|确定要将本文件转换为HTML源码吗？",
                                                    "<title>|" + OfficeTexts::documentEmpty("<document>")}
                                     << true;
+    QTest::newRow("stale temporary HTML file") << "send" << 2 << "plain.doc" << plainDoc << "stale" << none
+                                               << QStringList{"失败|系统临时文件<folder>/ddddd.html不能删除！"} << false;
     QTest::newRow("document gone") << "send" << 2 << "gone.doc" << plainDoc << "gone" << none
                                    << QStringList{copyFailed + OfficeTexts::documentMissing("<document>")} << true;
     QTest::newRow("document locked") << "send" << 3 << "locked.txt" << txt << "locked" << none
@@ -647,6 +649,10 @@ void TestQuillet::failuresLeaveTheWindowUsable()
         if (QFile probe(document); probe.open(QIODevice::ReadOnly))
             QSKIP("the superuser reads a file without read permission");
     }
+    // A temporary HTML file that cannot be removed: a folder of that name with a file in it.
+    const QString stale = QDir(m_tempDir).filePath("ddddd.html");
+    if (setup == "stale")
+        QVERIFY(QDir().mkpath(stale + "/inside"));
     // A temporary folder the program cannot make anything in: /proc refuses even the
     // superuser.
     QString folder = m_tempDir;
@@ -682,6 +688,8 @@ void TestQuillet::failuresLeaveTheWindowUsable()
     QVERIFY(form->recId().isEmpty());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(form->browser()->LocationURL(), QStringLiteral("about:blank"));
+    if (setup == "stale")
+        QVERIFY(QDir(stale).removeRecursively());
     if (!setup.startsWith("fault:"))
         QCOMPARE(m_server.received("uploadfile.jsp"), QByteArray());
     QCOMPARE(tree(m_tempDir).join(u','), m_tempBefore.join(u','));
