@@ -17,6 +17,13 @@ std::function<bool(const Request &)> &observer()
     return current;
 }
 
+// Login addresses and companions' arguments carry password digests: logs name the page
+// or the program, never the query or the argument values.
+QString loggable(const QUrl &url)
+{
+    return url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+}
+
 QUrl urlFor(const QString &addressOrPath)
 {
     if (addressOrPath.startsWith(QLatin1Char('/')) || QFileInfo::exists(addressOrPath))
@@ -32,12 +39,12 @@ bool open(const QString &addressOrPath)
         return observer()({Request::Open, addressOrPath, {}, {}});
     const QUrl url = urlFor(addressOrPath);
     if (!url.isValid()) {
-        qCWarning(lcShell) << "cannot open" << addressOrPath << ": not an address";
+        qCWarning(lcShell) << "cannot open" << loggable(url) << ": not an address";
         return false;
     }
     const bool opened = QDesktopServices::openUrl(url);
     if (!opened)
-        qCWarning(lcShell) << "the desktop could not open" << url.toDisplayString();
+        qCWarning(lcShell) << "the desktop could not open" << loggable(url);
     return opened;
 }
 
@@ -49,9 +56,9 @@ bool startProgram(const QString &program, const QStringList &arguments,
     qint64 pid = 0;
     const bool started = QProcess::startDetached(program, arguments, workingDirectory, &pid);
     if (started)
-        qCDebug(lcShell) << "started" << program << arguments << "as" << pid;
+        qCDebug(lcShell) << "started" << program << "with" << arguments.size() << "arguments as" << pid;
     else
-        qCWarning(lcShell) << "cannot start" << program << arguments;
+        qCWarning(lcShell) << "cannot start" << program << "with" << arguments.size() << "arguments";
     return started;
 }
 
