@@ -21,7 +21,6 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-struct ConvertOptions;
 struct ConvertResult;
 struct UploadRequest;
 struct UploadResult;
@@ -74,8 +73,6 @@ public:
     DeskWindow *busWindow() const { return BusWindow; }
     OfficeConverter &converter() const { return *Office; }
     QMenu *popupMenu() const { return PopupMenu1; }
-    // Where the work copy's private folder goes; empty: the temporary folder.
-    void setWorkFolder(const QString &folder) { m_workFolder = folder; }
 
 signals:
     // The program is to end: main() connects it to the application's quit.
@@ -100,7 +97,7 @@ private:
     void showConversionProgress(qint64 elapsedMs);
     void showUploadProgress(qint64 sent, qint64 total);
 
-    ConvertResult runConversion(const ConvertOptions &options);
+    ConvertResult runConversion();
     UploadResult runUpload(const UploadRequest &request);
     void reportConversionFailure(const ConvertResult &result);
     void reportUploadFailure(const UploadResult &result);
@@ -135,7 +132,6 @@ private:
 
     QPointer<HtmlConversion> m_conversion;
     QPointer<AttachmentUpload> m_upload;
-    QString m_workFolder;
     bool m_started = false;
     bool m_ready = false;
     bool m_busy = false;

@@ -95,8 +95,13 @@ void Tfrm_QuilletMain::showUploadProgress(qint64 sent, qint64 total)
         Progress->setValue(int(sent * 100 / total));
 }
 
-ConvertResult Tfrm_QuilletMain::runConversion(const ConvertOptions &options)
+ConvertResult Tfrm_QuilletMain::runConversion()
 {
+    // The document itself is converted: the office suite reads a copy of its own and
+    // never writes to it. The temporary HTML file goes once it has been read.
+    ConvertOptions options = ConvertOptions::forQuillet(CheckBox3->isChecked());
+    options.removeTempFile = true;
+
     Progress->setRange(0, qMax(1, Office->timeLimit() / 1000));
     Progress->setValue(0);
     Progress->setFormat(QStringLiteral("%v秒"));
@@ -189,12 +194,8 @@ void Tfrm_QuilletMain::Label1Click()
         return;
     }
 
-    // The document itself is converted: the office suite reads a copy of its own and
-    // never writes to it. The temporary HTML file goes once it has been read.
-    ConvertOptions options = ConvertOptions::forQuillet(CheckBox3->isChecked());
-    options.removeTempFile = true;
     action.setBusyCursor(true);
-    const ConvertResult result = runConversion(options);
+    const ConvertResult result = runConversion();
     action.setBusyCursor(false);
     if (!result.ok()) {
         reportConversionFailure(result);
@@ -213,7 +214,7 @@ void Tfrm_QuilletMain::cmdButtinClick()
 
     // The copy the server receives, under the name it expects, in a folder of our own:
     // a file of the user's that carries that name is never replaced or deleted.
-    const QString folder = m_workFolder.isEmpty() ? QDir::tempPath() : m_workFolder;
+    const QString folder = QDir::tempPath();
     if (!m_workCopy.create(DocumentPath, Clock::now(), folder)) {
         AppMessageBox::show(QStringLiteral("文件处理过程发生错误！") + u'\r'
                                 + copyFailureReason(DocumentPath, folder, m_workCopy.errorString()),
@@ -230,9 +231,7 @@ void Tfrm_QuilletMain::cmdButtinClick()
         setPanelText(0, QStringLiteral("正在转换文件... ..."));
         setPanelText(1, QStringLiteral("启动时间:") + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         action.setBusyCursor(true);
-        ConvertOptions options = ConvertOptions::forQuillet(CheckBox3->isChecked());
-        options.removeTempFile = true;
-        const ConvertResult result = runConversion(options);
+        const ConvertResult result = runConversion();
         action.setBusyCursor(false);
         if (!result.ok()) {
             setPanelText(0, QString());
