@@ -5,8 +5,9 @@
 #include "browser.h"
 #include "catch_data.h"
 #include "clock.h"
-#include "reachability.h"
 #include "event_wait.h"
+#include "memory_watchdog.h"
+#include "reachability.h"
 #include "server_requests.h"
 
 #include <QLoggingCategory>
@@ -64,6 +65,7 @@ bool TFrm_mivomain::PostAndReadText(const QString &url, const QByteArray &data, 
         LogError(QStringLiteral("访问超时了！终止！"));
         qCInfo(lcRequests) << "time-out after" << Settings.TimeOut << "s:" << url;
         window.reset();
+        releaseFreedHeap();
         throw SilentAbort();
     }
 
@@ -76,6 +78,7 @@ bool TFrm_mivomain::PostAndReadText(const QString &url, const QByteArray &data, 
         qCInfo(lcRequests) << "no page:" << url << browser->ErrorString();
     }
     window.reset();
+    releaseFreedHeap();
     addSpeedSample(secondsSince(start));
     return ok;
 }

@@ -38,6 +38,7 @@ void TFrm_mivomain::Timer1Timer()
 void TFrm_mivomain::Timer3Timer()
 {
     Timer3->stop();
+    releaseFreedHeap();
     if (Watchdog.check()) {
         RemoveTrayIcon();
         QLocale locale = QLocale::system();

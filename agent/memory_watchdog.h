@@ -5,6 +5,10 @@
 
 #include <QtGlobal>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 // The agent restarts itself when its working set reaches the limit: a long-running tray
 // program that slowly grows is cheaper to restart than to let the desktop suffer.
 class MemoryWatchdog
@@ -32,3 +36,13 @@ private:
     double m_memoryMB = 0.0;
     double m_limitMB = LimitMB;
 };
+
+// Hands the heap that freed objects leave behind back to the system. A large or garbled
+// answer is laid out as a whole page; without this its heap would stay resident, the
+// watchdog would count it and restart an agent that leaks nothing.
+inline void releaseFreedHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
