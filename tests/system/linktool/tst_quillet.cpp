@@ -20,13 +20,13 @@
 #include "server_requests.h"
 #include "shell_services.h"
 #include "stand_in_agent.h"
+#include "user_folder.h"
 #include "web_browser.h"
 #include "web_engine_setup.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,44 +62,7 @@ bool writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions 
     return permissions == QFile::Permissions() || file.setPermissions(permissions);
 }
 
-// Every entry below folder, hidden ones included, as relative paths.
-QStringList tree(const QString &folder)
-{
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << QDir(folder).relativeFilePath(it.next());
-    entries.sort();
-    return entries;
-}
-
-QByteArray fingerprint(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "absent";
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex() + ' ' + QByteArray::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
-}
-
-// The user's document and its folder before an action, to compare after it.
-struct UserFolder
-{
-    QString document;
-    QStringList before;
-    QByteArray print;
-
-    explicit UserFolder(const QString &path)
-        : document(path), before(tree(QFileInfo(path).absolutePath())), print(fingerprint(path))
-    {
-    }
-    bool untouched() const
-    {
-        return tree(QFileInfo(document).absolutePath()) == before && fingerprint(document) == print;
-    }
-};
+using TestFiles::tree;
 
 // "caption|text" of every message box shown since the last clear.
 QStringList boxes()
