@@ -17,14 +17,19 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs, int rechec
     QEventLoop loop;
     bool met = false;
     std::exception_ptr failure;
+    // A condition may wait itself (a bus lookup runs a loop of its own); that inner loop
+    // announces aboutToBlock too, and testing again from there would recurse without end.
+    bool testing = false;
     auto test = [&] {
-        if (met || failure)
+        if (met || failure || testing)
             return;
+        testing = true;
         try {
             met = condition();
         } catch (...) {
             failure = std::current_exception();
         }
+        testing = false;
         if (met || failure)
             loop.quit();
     };

@@ -170,6 +170,23 @@ private slots:
         QTRY_VERIFY(innerReturned);
     }
 
+    // A condition that waits itself (as a bus lookup does) must not be tested again from
+    // inside its own wait: that recursed until the stack ran out.
+    void conditionThatWaitsIsNotReentered()
+    {
+        int depth = 0;
+        int deepest = 0;
+        int calls = 0;
+        QVERIFY(waitUntil([&] {
+            ++depth;
+            deepest = std::max(deepest, depth);
+            waitFor(5);
+            --depth;
+            return ++calls >= 3;
+        }, 10000));
+        QCOMPARE(deepest, 1);
+    }
+
     void conditionExceptionLeavesTheWait()
     {
         int calls = 0;
