@@ -38,6 +38,19 @@ QByteArray expectedReply(bool online, const QString &server, const QString &path
     return (gbk(text) + '\0').toHex();
 }
 
+// deskmsg arguments that send bytes to the agent (option: --text, --hex or --file), with
+// --as-class and --as-caption as a window that stays a second for the reply.
+QStringList toAgent(const QString &value, const QString &asClass = {}, const QString &asCaption = {},
+                    const QString &option = QStringLiteral("--text"))
+{
+    QStringList args{QStringLiteral("send"), QStringLiteral("--class"), QStringLiteral("TFrm_mivomain"),
+                     option, value};
+    if (!asClass.isEmpty())
+        args << QStringLiteral("--as-class") << asClass << QStringLiteral("--as-caption") << asCaption
+             << QStringLiteral("--wait") << QStringLiteral("1");
+    return args;
+}
+
 } // namespace
 
 class TestAgentSystem : public QObject
@@ -198,12 +211,9 @@ void TestAgentSystem::survivesServerDownAndAnswersOffline()
     QVERIFY(server.stop());
     QVERIFY2(agent.waitForLog("server not reachable", 20000), agent.log().constData());
     // Offline the agent still answers, with the flag 0 and the login values it holds.
-    const QByteArray out = agent.deskmsg({QStringLiteral("send"), QStringLiteral("--class"),
-                                          QStringLiteral("TFrm_mivomain"), QStringLiteral("--text"),
-                                          QStringLiteral("Link:?Offline"), QStringLiteral("--as-class"),
-                                          QStringLiteral("Tfrm_QuilletMain"), QStringLiteral("--as-caption"),
-                                          QStringLiteral("Offline"), QStringLiteral("--wait"),
-                                          QStringLiteral("1")});
+    const QByteArray out = agent.deskmsg(toAgent(QStringLiteral("Link:?Offline"),
+                                                 QStringLiteral("Tfrm_QuilletMain"),
+                                                 QStringLiteral("Offline")));
     QCOMPARE(receivedHex(out), expectedReply(false, address, agent.directory()));
 
     // Back on the same port: the agent goes online again and polls.
@@ -241,12 +251,7 @@ void TestAgentSystem::credentialReplyLayout()
     if (QTest::currentTestFailed())
         return;
     int code = 0;
-    const QByteArray out = agent.deskmsg({QStringLiteral("send"), QStringLiteral("--class"),
-                                          QStringLiteral("TFrm_mivomain"), QStringLiteral("--text"),
-                                          request, QStringLiteral("--as-class"), asClass,
-                                          QStringLiteral("--as-caption"), asCaption,
-                                          QStringLiteral("--wait"), QStringLiteral("1")},
-                                         &code);
+    const QByteArray out = agent.deskmsg(toAgent(request, asClass, asCaption), &code);
     QCOMPARE(code, 0);
     QCOMPARE(receivedHex(out), expectedReply(true, server.baseAddress(),
                                              path.isEmpty() ? agent.directory() : path));
@@ -259,11 +264,9 @@ void TestAgentSystem::speedSampleFoldsIntoAverage()
     startLoggedIn(server, agent);
     if (QTest::currentTestFailed())
         return;
-    const QStringList send = {QStringLiteral("send"), QStringLiteral("--class"),
-                              QStringLiteral("TFrm_mivomain"), QStringLiteral("--text")};
     qsizetype mark = agent.log().size();
     int code = 0;
-    agent.deskmsg(send + QStringList{QStringLiteral("5.00")}, &code);
+    agent.deskmsg(toAgent(QStringLiteral("5.00")), &code);
     QCOMPARE(code, 0);
     QVERIFY(agent.waitForLog("speed sample", 5000, mark));
     const QRegularExpression re(QStringLiteral("speed sample ([0-9.]+): average ([0-9.e-]+) -> ([0-9.e-]+)"));
@@ -274,11 +277,11 @@ void TestAgentSystem::speedSampleFoldsIntoAverage()
     QVERIFY(qAbs(m.captured(3).toDouble() - (0.4 * 5.0 + 0.6 * before)) < 1e-6);
 
     // Not a number: logged through the exception handler, nothing changes, no reply.
-    agent.deskmsg(send + QStringList{QStringLiteral("fast")}, &code);
+    agent.deskmsg(toAgent(QStringLiteral("fast")), &code);
     QVERIFY2(agent.waitForError(QStringLiteral("系统未获异常：EConvertError:'fast' is not a valid floating point value"), 5000),
              qPrintable(agent.errors()));
     mark = agent.log().size();
-    agent.deskmsg(send + QStringList{QStringLiteral("1.00")}, &code);
+    agent.deskmsg(toAgent(QStringLiteral("1.00")), &code);
     QVERIFY(agent.waitForLog("speed sample 1", 5000, mark));
 }
 
@@ -289,15 +292,13 @@ void TestAgentSystem::vanishedAndBrokenRequestersAnswerNobody()
     startLoggedIn(server, agent);
     if (QTest::currentTestFailed())
         return;
-    const QStringList toAgent = {QStringLiteral("send"), QStringLiteral("--class"),
-                                 QStringLiteral("TFrm_mivomain")};
     int code = 0;
 
     // A request that names a window nobody has: delivered, answered by nobody.
     qsizetype mark = agent.log().size();
     QElapsedTimer clock;
     clock.start();
-    QByteArray out = agent.deskmsg(toAgent + QStringList{QStringLiteral("--text"), QStringLiteral("Link:?Gone")}, &code);
+    QByteArray out = agent.deskmsg(toAgent(QStringLiteral("Link:?Gone")), &code);
     QCOMPARE(code, 0);
     QVERIFY(out.contains("result delivered"));
     QVERIFY(agent.waitForLog("nothing sent", 5000, mark));
@@ -312,7 +313,7 @@ void TestAgentSystem::vanishedAndBrokenRequestersAnswerNobody()
     QVERIFY(QTest::qWaitFor([&] { return dying->canReadLine(); }, 10000));
     QVERIFY(dying->readLine().startsWith("ready"));
     mark = agent.log().size();
-    out = agent.deskmsg(toAgent + QStringList{QStringLiteral("--text"), QStringLiteral("Link:?Dying")}, &code);
+    out = agent.deskmsg(toAgent(QStringLiteral("Link:?Dying")), &code);
     QVERIFY2(out.contains("result"), out.constData());
     QVERIFY(agent.waitForLog("reply to", 10000, mark));
     QVERIFY(QTest::qWaitFor([&] { return dying->state() == QProcess::NotRunning; }, 10000));
@@ -322,15 +323,13 @@ void TestAgentSystem::vanishedAndBrokenRequestersAnswerNobody()
     QVERIFY(big.open());
     big.write(QByteArray(2 * 1024 * 1024, 'x'));
     big.flush();
-    agent.deskmsg(toAgent + QStringList{QStringLiteral("--file"), QString(big.fileName())}, &code);
-    agent.deskmsg(toAgent + QStringList{QStringLiteral("--hex"), QStringLiteral("ff00fe4c696e6b3a3f")}, &code);
-    agent.deskmsg(toAgent + QStringList{QStringLiteral("--hex"), QStringLiteral("54616273696768743a3f")}, &code);
+    agent.deskmsg(toAgent(big.fileName(), {}, {}, QStringLiteral("--file")), &code);
+    agent.deskmsg(toAgent(QStringLiteral("ff00fe4c696e6b3a3f"), {}, {}, QStringLiteral("--hex")), &code);
+    agent.deskmsg(toAgent(QStringLiteral("54616273696768743a3f"), {}, {}, QStringLiteral("--hex")), &code);
 
     // And the agent still answers at once.
-    out = agent.deskmsg(toAgent + QStringList{QStringLiteral("--text"), QStringLiteral("Link:?Alive"),
-                                              QStringLiteral("--as-class"), QStringLiteral("Tfrm_QuilletMain"),
-                                              QStringLiteral("--as-caption"), QStringLiteral("Alive"),
-                                              QStringLiteral("--wait"), QStringLiteral("1")},
+    out = agent.deskmsg(toAgent(QStringLiteral("Link:?Alive"), QStringLiteral("Tfrm_QuilletMain"),
+                                QStringLiteral("Alive")),
                         &code);
     QCOMPARE(receivedHex(out), expectedReply(true, server.baseAddress(), agent.directory()));
     QVERIFY(agent.isRunning());
