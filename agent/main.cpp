@@ -42,10 +42,18 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // A logout during the start-up delay ends the program before it has a window.
+    bool ending = false;
+    app.setTerminationHandler([&ending](int) {
+        ending = true;
+        QCoreApplication::quit();
+    });
     const int delay = startupDelaySeconds(app.arguments().mid(1));
     if (delay > 0) {
         qCInfo(lcEntry) << "waiting" << delay << "s before starting";
-        waitFor(delay * 1000);
+        waitUntil([&ending] { return ending; }, delay * 1000);
+        if (ending)
+            return 0;
     }
 
     TFrm_mivomain window;
