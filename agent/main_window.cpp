@@ -1,29 +1,23 @@
 // TFrm_mivomain: creation, first showing and closing of the agent.
 #include "main_window.h"
 
-#include "ansi_text.h"
+#include "app_message_box.h"
 #include "browser.h"
 #include "desk_window.h"
-#include "error_log.h"
 #include "light_browser.h"
 #include "link_label.h"
 #include "login_entry.h"
 #include "working_set.h"
-#include "app_message_box.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTimer>
-#include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcAgent, "nimbra.agent")
 

@@ -1,25 +1,18 @@
 // TFrm_mivomain: the services the dialogs reach through AgentHost, and the account dialog.
 #include "main_window.h"
 
-#include "link_label.h"
 #include "agent_directory.h"
 #include "agent_setup_dialog.h"
 #include "download_file.h"
 #include "error_log.h"
+#include "link_label.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSaveFile>
-#include <QTimer>
-
-#include <memory>
-#include <QPushButton>
-#include <QLabel>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcHost, "nimbra.host")
 

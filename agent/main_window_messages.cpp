@@ -2,22 +2,21 @@
 // the page events and the new-message sound.
 #include "main_window.h"
 
-#include "link_label.h"
+#include "app_message_box.h"
 #include "browser.h"
 #include "clock.h"
-#include "work_area.h"
-#include "sound.h"
-#include "app_message_box.h"
 #include "event_wait.h"
+#include "link_label.h"
 #include "server_requests.h"
+#include "sound.h"
+#include "work_area.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QTimer>
 #include <QUrl>
-#include <QLabel>
-#include <QSystemTrayIcon>
 
 Q_LOGGING_CATEGORY(lcMessages, "nimbra.messages")
 

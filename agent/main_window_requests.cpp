@@ -10,13 +10,11 @@
 #include "reachability.h"
 #include "server_requests.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QUrl>
-
 #include <memory>
-#include <QCoreApplication>
-#include <QSystemTrayIcon>
 
 Q_LOGGING_CATEGORY(lcRequests, "nimbra.requests")
 

@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "browser.h"
+#include "memory_watchdog.h"
 #include "shell_services.h"
 
 #include <QCoreApplication>

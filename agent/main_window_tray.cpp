@@ -2,17 +2,17 @@
 #include "main_window.h"
 
 #include "browser.h"
-#include "maker_addresses.h"
 #include "key_state.h"
+#include "maker_addresses.h"
 #include "shell_services.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QCoreApplication>
 
 Q_LOGGING_CATEGORY(lcTray, "nimbra.tray")
 
