@@ -1,11 +1,10 @@
 #include "U_QuilletMain.h"
 
 #include "app_message_box.h"
-#include "attachment_upload.h"
 #include "browser.h"
 #include "credential_requester.h"
 #include "desk_window.h"
-#include "html_conversion.h"
+#include "document_send.h"
 #include "office_converter.h"
 #include "quillet_log.h"
 #include "quillet_mode.h"
@@ -75,6 +74,7 @@ Tfrm_QuilletMain::Tfrm_QuilletMain(Browser *browser, int mode, const QString &do
     WebBrowser1->setParent(this);
     column->addWidget(WebBrowser1->widget(), 1);
     buildStatusBar();
+    Send = new DocumentSend(Progress, this);
     buildPopupMenu();
 
     BusWindow = DeskWindow::attach(this, QString::fromLatin1(WindowClass));
@@ -96,10 +96,7 @@ Tfrm_QuilletMain::Tfrm_QuilletMain(Browser *browser, int mode, const QString &do
 
 Tfrm_QuilletMain::~Tfrm_QuilletMain()
 {
-    if (m_conversion)
-        m_conversion->cancel();
-    if (m_upload)
-        m_upload->abort();
+    Send->stop();
 }
 
 void Tfrm_QuilletMain::buildTopPanel()
@@ -293,10 +290,7 @@ void Tfrm_QuilletMain::Terminate()
     if (m_busy) {
         // The running action ends first; endAction() closes the window then.
         m_closing = true;
-        if (m_conversion)
-            m_conversion->cancel();
-        if (m_upload)
-            m_upload->abort();
+        Send->stop();
         return;
     }
     close();

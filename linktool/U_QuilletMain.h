@@ -5,14 +5,12 @@
 
 #include <QByteArray>
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 
-class AttachmentUpload;
 class Browser;
 class CredentialRequester;
 class DeskWindow;
-class HtmlConversion;
+class DocumentSend;
 class OfficeConverter;
 class QAction;
 class QCheckBox;
@@ -94,8 +92,6 @@ private:
     void buildPopupMenu();
     void showLinkLook();
     void setPanelText(int index, const QString &text);
-    void showConversionProgress(qint64 elapsedMs);
-    void showUploadProgress(qint64 sent, qint64 total);
 
     ConvertResult runConversion();
     UploadResult runUpload(const UploadRequest &request);
@@ -112,6 +108,7 @@ private:
     DeskWindow *BusWindow;
     CredentialRequester *Credentials;
     OfficeConverter *Office;
+    DocumentSend *Send = nullptr;
 
     QLineEdit *EditFile = nullptr;
     QCheckBox *CheckBox1 = nullptr;
@@ -130,8 +127,6 @@ private:
     QByteArray ConvertedHtml;
     QByteArray RecID;
 
-    QPointer<HtmlConversion> m_conversion;
-    QPointer<AttachmentUpload> m_upload;
     bool m_started = false;
     bool m_ready = false;
     bool m_busy = false;

@@ -9,21 +9,19 @@
 #include "attachment_upload.h"
 #include "browser.h"
 #include "clock.h"
+#include "document_send.h"
 #include "html_conversion.h"
-#include "office_converter.h"
-#include "office_texts.h"
 #include "quillet_addresses.h"
 #include "quillet_log.h"
 #include "quillet_mode.h"
 #include "server_requests.h"
 
-#include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 
 class Tfrm_QuilletMain::ActionScope
@@ -38,61 +36,20 @@ public:
 
     ~ActionScope()
     {
-        setBusyCursor(false);
         m_form.m_workCopy.remove();
-        m_form.Progress->setVisible(false);
         m_form.centralWidget()->setEnabled(true);
         m_form.m_busy = false;
         m_form.endAction();
     }
 
-    void setBusyCursor(bool busy)
-    {
-        if (busy == m_cursor)
-            return;
-        m_cursor = busy;
-        if (busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    }
-
 private:
     Tfrm_QuilletMain &m_form;
-    bool m_cursor = false;
 };
-
-namespace {
-
-// Why a document could not be copied, in words the user can act on.
-QString copyFailureReason(const QString &document, const QString &folder, const QString &error)
-{
-    const QFileInfo info(document);
-    if (!info.exists() || !info.isFile())
-        return OfficeTexts::documentMissing(document);
-    if (!info.isReadable())
-        return OfficeTexts::documentUnreadable(document);
-    return QStringLiteral("不能在临时文件夹“%1”中建立文件副本（%2）！")
-        .arg(QDir::toNativeSeparators(folder), error);
-}
-
-} // namespace
 
 void Tfrm_QuilletMain::showErrorBox(const QString &message)
 {
     // The run-time's default error box: the application's title, the error icon.
     AppMessageBox::show(message, applicationTitle(), AppMessageBox::MbOk | AppMessageBox::MbIconError, this);
-}
-
-void Tfrm_QuilletMain::showConversionProgress(qint64 elapsedMs)
-{
-    Progress->setValue(int(qMin<qint64>(elapsedMs / 1000, Progress->maximum())));
-}
-
-void Tfrm_QuilletMain::showUploadProgress(qint64 sent, qint64 total)
-{
-    if (total > 0)
-        Progress->setValue(int(sent * 100 / total));
 }
 
 ConvertResult Tfrm_QuilletMain::runConversion()
@@ -101,50 +58,17 @@ ConvertResult Tfrm_QuilletMain::runConversion()
     // never writes to it. The temporary HTML file goes once it has been read.
     ConvertOptions options = ConvertOptions::forQuillet(CheckBox3->isChecked());
     options.removeTempFile = true;
-
-    Progress->setRange(0, qMax(1, Office->timeLimit() / 1000));
-    Progress->setValue(0);
-    Progress->setFormat(QStringLiteral("%v秒"));
-    Progress->setVisible(true);
-
-    HtmlConversion conversion(*Office);
-    m_conversion = &conversion;
-    connect(&conversion, &HtmlConversion::progress, this, &Tfrm_QuilletMain::showConversionProgress);
-    conversion.start(DocumentPath, options);
-    ConvertResult result = conversion.waitForFinished();
-    if (conversion.isRunning()) {
-        // The event loops were told to end: the program is going down.
-        qCWarning(lcQuilletSend) << "conversion interrupted by the program's end";
-        conversion.cancel();
+    const ConvertResult result = Send->convert(*Office, DocumentPath, options);
+    if (Send->interrupted())
         m_closing = true;
-        result = ConvertResult{};
-        result.failure = ConvertResult::Failure::Export;
-        result.message = OfficeTexts::cancelled();
-    }
-    Progress->setVisible(false);
     return result;
 }
 
 UploadResult Tfrm_QuilletMain::runUpload(const UploadRequest &request)
 {
-    Progress->setRange(0, 100);
-    Progress->setValue(0);
-    Progress->setFormat(QStringLiteral("%p%"));
-    Progress->setVisible(true);
-
-    AttachmentUpload upload;
-    m_upload = &upload;
-    connect(&upload, &AttachmentUpload::progress, this, &Tfrm_QuilletMain::showUploadProgress);
-    upload.start(request);
-    UploadResult result = upload.waitForFinished();
-    if (upload.isRunning()) {
-        qCWarning(lcQuilletSend) << "upload interrupted by the program's end";
+    const UploadResult result = Send->upload(request);
+    if (Send->interrupted())
         m_closing = true;
-        upload.abort();
-        result = UploadResult{};
-        result.failure = UploadResult::Failure::PostFailed;
-    }
-    Progress->setVisible(false);
     return result;
 }
 
@@ -194,9 +118,7 @@ void Tfrm_QuilletMain::Label1Click()
         return;
     }
 
-    action.setBusyCursor(true);
     const ConvertResult result = runConversion();
-    action.setBusyCursor(false);
     if (!result.ok()) {
         reportConversionFailure(result);
         return;
@@ -216,9 +138,8 @@ void Tfrm_QuilletMain::cmdButtinClick()
     // a file of the user's that carries that name is never replaced or deleted.
     const QString folder = QDir::tempPath();
     if (!m_workCopy.create(DocumentPath, Clock::now(), folder)) {
-        AppMessageBox::show(QStringLiteral("文件处理过程发生错误！") + u'\r'
-                                + copyFailureReason(DocumentPath, folder, m_workCopy.errorString()),
-                            QString(), AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
+        AppMessageBox::show(WorkCopyFailedText(DocumentPath, folder, m_workCopy.errorString()), QString(),
+                            AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
         return;
     }
 
@@ -230,9 +151,7 @@ void Tfrm_QuilletMain::cmdButtinClick()
     if (CheckBox1->isChecked()) {
         setPanelText(0, QStringLiteral("正在转换文件... ..."));
         setPanelText(1, QStringLiteral("启动时间:") + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        action.setBusyCursor(true);
         const ConvertResult result = runConversion();
-        action.setBusyCursor(false);
         if (!result.ok()) {
             setPanelText(0, QString());
             reportConversionFailure(result);
@@ -269,9 +188,7 @@ void Tfrm_QuilletMain::cmdButtinClick()
     request.typeId = QuilletMode::typeId(Mode);
 
     setPanelText(0, QStringLiteral("正在提交附件... ..."));
-    action.setBusyCursor(true);
     const UploadResult uploaded = runUpload(request);
-    action.setBusyCursor(false);
     if (!uploaded.ok()) {
         setPanelText(0, QString());
         reportUploadFailure(uploaded);
