@@ -7,13 +7,16 @@
 #include "clock.h"
 #include "credential_requester.h"
 #include "desk_window.h"
+#include "document_send.h"
+#include "office_converter.h"
 #include "running_clock.h"
 #include "skivara_log.h"
 #include "start_address.h"
 
-#include <QFile>
 #include <QGuiApplication>
+#include <QProgressBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -21,6 +24,9 @@ Tfrm_MIVOWebUserInfo::Tfrm_MIVOWebUserInfo(Browser *browser, const LaunchCode &c
                                            QWidget *parent)
     : CompanionForm(browser, QString::fromLatin1(SkivaraWindowClass), parent)
     , Code(code)
+    , Office(new OfficeConverter(this))
+    , Progress(new QProgressBar(this))
+    , Send(new DocumentSend(Progress, this))
 {
     const QString caption = SkivaraCaption(Code.TypeID);
     setFormCaption(caption);
@@ -34,12 +40,19 @@ Tfrm_MIVOWebUserInfo::Tfrm_MIVOWebUserInfo(Browser *browser, const LaunchCode &c
         resize(width, height);
         move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
     }
+
+    // The progress of a file's conversion and upload, beside the panels while they run.
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setFixedWidth(110);
+    Progress->setVisible(false);
+    statusBar()->addPermanentWidget(Progress);
+    // A window closed during a send ends the send: the program is ending.
+    connect(this, &CompanionForm::quitRequested, Send, &DocumentSend::stop);
 }
 
-void Tfrm_MIVOWebUserInfo::setFileUpload(const QString &workCopy, FileUpload upload)
+Tfrm_MIVOWebUserInfo::~Tfrm_MIVOWebUserInfo()
 {
-    WorkCopy = workCopy;
-    Upload = std::move(upload);
+    Send->stop();
 }
 
 void Tfrm_MIVOWebUserInfo::showEvent(QShowEvent *event)
@@ -51,8 +64,9 @@ void Tfrm_MIVOWebUserInfo::showEvent(QShowEvent *event)
 
 void Tfrm_MIVOWebUserInfo::deleteWorkCopy()
 {
-    if (!WorkCopy.isEmpty() && QFile::exists(WorkCopy) && !QFile::remove(WorkCopy))
-        qCWarning(lcSkivara) << "work copy not deleted:" << WorkCopy;
+    // The copy lies in a folder of its own, which goes with it.
+    if (!m_workCopy.remove())
+        qCWarning(lcSkivara) << "work copy not deleted";
 }
 
 void Tfrm_MIVOWebUserInfo::failStart(const QString &message, unsigned flags, const QString &caption)
@@ -77,9 +91,14 @@ void Tfrm_MIVOWebUserInfo::FormShow()
         return;
     }
 
-    if (Upload) {
-        RecID = Upload(*this);
-        if (RecID.isEmpty()) { // the upload has told the user why
+    if (!FilePath.isEmpty()) {
+        RecID.clear();
+        RecID = SendFile();
+        if (isClosing()) { // closed meanwhile: the program ends, nothing more opens
+            deleteWorkCopy();
+            return;
+        }
+        if (RecID.isEmpty()) { // the user has been told why
             deleteWorkCopy();
             Quit();
             return;

@@ -46,18 +46,13 @@ int SkivaraMain(PellaroApplication &app, const QStringList &arguments)
     }
     if (code.size() > 4)
         qCInfo(lcSkivara) << "launch code characters after the fourth ignored:" << code;
-    if (!file.isEmpty()) {
-        // Copying and uploading a document is the document handling's part
-        // (Tfrm_MIVOWebUserInfo::setFileUpload); without it the file would be dropped
-        // silently, so the start is refused.
-        std::fputs("Skivara: this build cannot upload a file; start it without FILE\n", stderr);
-        qCWarning(lcSkivara) << "a start with a file is not available:" << file;
-        return 2;
-    }
 
     Tfrm_MIVOWebUserInfo form(new WebBrowser, *launch);
     QObject::connect(&form, &CompanionForm::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // The file goes to the server once the window is shown; the copy it sends is made now.
+    if (!file.isEmpty() && !form.MakeWorkCopy(QFileInfo(file).absoluteFilePath()))
+        return 0;
     form.show();
     return app.exec();
 }

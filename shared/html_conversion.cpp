@@ -23,10 +23,10 @@ ConvertOptions ConvertOptions::forQuillet(bool cleanUp)
     return options;
 }
 
-ConvertOptions ConvertOptions::forSkivara(bool cleanUp)
+ConvertOptions ConvertOptions::forSkivara(bool cleanUp, const QString &folder)
 {
     ConvertOptions options;
-    options.tempFile = QDir(QDir::tempPath()).filePath(QStringLiteral("mivoweb.html"));
+    options.tempFile = QDir(folder.isEmpty() ? QDir::tempPath() : folder).filePath(QStringLiteral("mivoweb.html"));
     options.cleanUp = cleanUp;
     options.readBack = HtmlReadBack::Whole;
     options.flattenWhitespace = true;

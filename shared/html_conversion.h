@@ -38,9 +38,9 @@ struct ConvertOptions
     // The link tool: "ddddd.html" in the temporary folder, lines joined by CR, the
     // file kept until the next conversion.
     static ConvertOptions forQuillet(bool cleanUp);
-    // The direct-login browser: "mivoweb.html" in the temporary folder, read whole,
-    // whitespace flattened, the file deleted afterwards.
-    static ConvertOptions forSkivara(bool cleanUp);
+    // The direct-login browser: "mivoweb.html" in folder (the temporary folder when
+    // empty), read whole, whitespace flattened, the file deleted afterwards.
+    static ConvertOptions forSkivara(bool cleanUp, const QString &folder = {});
 };
 
 struct ConvertResult

@@ -45,6 +45,8 @@ public:
     QString startUrl() const { return StartUrl; }
     QDateTime navStart() const { return NavStart; }
     bool isTimer1Active() const { return Timer1.isActive(); }
+    // The window has been closed: the program is ending, whatever step is running.
+    bool isClosing() const { return m_closing; }
     QAction *refreshAction() const { return Refresh1; }
     QMenu *popupMenu() const { return PopupMenu1; }
 

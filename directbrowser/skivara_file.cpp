@@ -1,0 +1,135 @@
+// The file given as second argument: copied at the start, converted and uploaded once
+// the agent has given the login, so that the window opens the new record's page. The
+// office suite and the upload run in the background, waited for in a local event loop:
+// the window repaints, its clock runs and the progress shows while they work.
+#include "U_UserInfo.h"
+
+#include "app_message_box.h"
+#include "attachment_upload.h"
+#include "clock.h"
+#include "credential_requester.h"
+#include "document_send.h"
+#include "html_conversion.h"
+#include "server_requests.h"
+#include "skivara_log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace {
+
+// Plain messages carry the application's title and no icon, as the platform's own do.
+void showPlain(const QString &text, QWidget *parent)
+{
+    AppMessageBox::show(text, QGuiApplication::applicationDisplayName(), AppMessageBox::MbOk, parent);
+}
+
+// Failures the send does not expect end the program in the words of the error box.
+void showFailure(const QString &text, QWidget *parent)
+{
+    AppMessageBox::show(text, QStringLiteral("提示"), AppMessageBox::MbOk | AppMessageBox::MbIconWarning, parent);
+}
+
+} // namespace
+
+bool Tfrm_MIVOWebUserInfo::MakeWorkCopy(const QString &document)
+{
+    FilePath = document;
+    // The server is told the time-stamped name beside the document, as it always was;
+    // the copy itself lies in a folder of our own, so that a file of the user's that
+    // carries that name is never replaced or deleted.
+    const QString folder = QDir::tempPath();
+    if (m_workCopy.create(document, Clock::now(), folder))
+        return true;
+    qCWarning(lcSkivara) << "no work copy of" << document << m_workCopy.errorString();
+    AppMessageBox::show(WorkCopyFailedText(document, folder, m_workCopy.errorString()), QString(),
+                        AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
+    deleteWorkCopy();
+    return false;
+}
+
+bool Tfrm_MIVOWebUserInfo::sendStopped() const
+{
+    return Send->interrupted() || isClosing();
+}
+
+QString Tfrm_MIVOWebUserInfo::SendFile()
+{
+    if (Code.SendHtml) {
+        setPanelText(0, QStringLiteral("正在转换文件... ..."));
+        setPanelText(1, QStringLiteral("启动时间:") + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        // The HTML file goes beside the copy, in its private folder: no other program's
+        // file of that name is ever deleted, and two windows never share one.
+        const ConvertOptions options =
+            ConvertOptions::forSkivara(Code.CleanHtml, QFileInfo(m_workCopy.path()).path());
+        const QMetaObject::Connection status = connect(Send, &DocumentSend::exporting, this,
+                                                       [this] { setPanelText(0, ConversionTexts::converting()); });
+        // The document itself is converted, as the copy holds the same bytes: the office
+        // suite reads a copy of its own and never writes to it, and what it has to say
+        // names the user's file.
+        const ConvertResult converted = Send->convert(*Office, FilePath, options);
+        disconnect(status);
+        if (sendStopped())
+            return {};
+        if (!converted.ok()) {
+            reportConversionFailure(converted);
+            return {};
+        }
+        ConvertedHtml = converted.html;
+    }
+
+    const CompanionCredentials &login = Credentials->credentials();
+    UploadRequest request;
+    request.serverAddress = login.G_OAURL;
+    request.userId = login.G_UserID;
+    request.passwordDigest = ServerRequests::FullPasswordDigest(login.G_PSW);
+    request.filePath = m_workCopy.path();
+    request.attachmentShownPath = m_workCopy.customaryPath();
+    request.displayName = QFileInfo(FilePath).fileName();
+    request.html = ConvertedHtml;
+    request.sendHtml = Code.SendHtml;
+    request.sendAttachment = Code.AttachOriginal;
+    request.typeId = Code.TypeID;
+
+    const UploadResult uploaded = Send->upload(request);
+    if (sendStopped())
+        return {};
+    if (!uploaded.ok()) {
+        reportUploadFailure(uploaded);
+        return {};
+    }
+    qCInfo(lcSkivara) << "sent as record" << uploaded.recordId;
+    return QString::fromLatin1(uploaded.recordId);
+}
+
+void Tfrm_MIVOWebUserInfo::reportConversionFailure(const ConvertResult &result)
+{
+    qCWarning(lcSkivara) << "file not converted:" << result.message;
+    if (result.failure == ConvertResult::Failure::StaleTempFile)
+        showPlain(result.message, this);
+    else
+        showFailure(result.message, this);
+}
+
+void Tfrm_MIVOWebUserInfo::reportUploadFailure(const UploadResult &result)
+{
+    qCWarning(lcSkivara) << "upload failed:" << result.error << result.answer;
+    const QString text = UploadTexts::failureText(result, UploadCaller::Skivara);
+    switch (result.failure) {
+    case UploadResult::Failure::PostFailed:
+        // Either answer ends the program; No reads the empty answer first, as an
+        // answer that is not a record number.
+        if (AppMessageBox::show(text, QString(), AppMessageBox::MbYesNo | AppMessageBox::MbIconQuestion, this)
+                == AppMessageBox::IdNo
+            && !isClosing())
+            showPlain(UploadTexts::badAnswerWithAnswer({}), this);
+        break;
+    case UploadResult::Failure::BadAnswer:
+        showPlain(text, this);
+        break;
+    default:
+        showFailure(text, this);
+        break;
+    }
+}
