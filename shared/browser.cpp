@@ -26,6 +26,11 @@ QString Browser::encodedAddress(const QByteArray &address)
     return text;
 }
 
+QString Browser::loggedAddress(const QUrl &url)
+{
+    return url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+}
+
 QUrl Browser::addressOf(const QString &url)
 {
     const QUrl parsed(url.trimmed());

@@ -100,6 +100,11 @@ public:
     // plain ASCII is percent-encoded, so the server receives the bytes unchanged.
     static QString encodedAddress(const QByteArray &address);
 
+    // An address as logs may show it: the page alone. Login addresses carry the
+    // password's digest in their query, and a user name may stand before the host.
+    static QString loggedAddress(const QUrl &url);
+    static QString loggedAddress(const QString &url) { return loggedAddress(QUrl(url)); }
+
     // Splits header text into (name, value) pairs the way the control reads it:
     // lines separated by any mix of CR and LF, "Name: value", blanks trimmed;
     // lines without a name are dropped.

@@ -199,7 +199,7 @@ void LightBrowser::start(const Request &request)
         req.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
 
-    qCDebug(lcLightBrowser) << request.verb << request.url;
+    qCDebug(lcLightBrowser) << request.verb << loggedAddress(request.url);
     QNetworkReply *reply = request.verb == "POST" ? m_network->post(req, request.body)
                                                   : m_network->get(req);
     // Qt would otherwise buffer the whole answer however large it is.
@@ -227,7 +227,7 @@ void LightBrowser::readAnswer()
     m_body += m_reply->read(MaxPageBytes + 1 - m_body.size());
     if (m_body.size() <= MaxPageBytes)
         return;
-    qCWarning(lcLightBrowser) << "answer of" << m_reply->url() << "cut at" << MaxPageBytes
+    qCWarning(lcLightBrowser) << "answer of" << loggedAddress(m_reply->url()) << "cut at" << MaxPageBytes
                               << "bytes";
     m_body.truncate(MaxPageBytes);
     m_truncated = true;
@@ -268,7 +268,7 @@ void LightBrowser::answerFinished()
         m_location = m_request.url.toString();
         m_hasDocument = false;
         showPage(new LightDocument(m_network, this));
-        qCDebug(lcLightBrowser) << "no answer from" << m_request.url << error;
+        qCDebug(lcLightBrowser) << "no answer from" << loggedAddress(m_request.url) << error;
     } else {
         m_location = reply->url().toString();
         if (m_status >= 400)
@@ -385,7 +385,7 @@ void LightBrowser::requestNewWindow(const QUrl &url)
         return;
     }
     // A page's new window opens outside the program, in the desktop's browser.
-    qCDebug(lcLightBrowser) << "new window for" << url << "opened in the default browser";
+    qCDebug(lcLightBrowser) << "new window for" << loggedAddress(url) << "opened in the default browser";
     if (!QDesktopServices::openUrl(url))
-        qCWarning(lcLightBrowser) << "the default browser did not take" << url;
+        qCWarning(lcLightBrowser) << "the default browser did not take" << loggedAddress(url);
 }

@@ -1,5 +1,7 @@
 #include "light_document.h"
 
+#include "browser.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -55,7 +57,7 @@ void LightDocument::fetchImage(const QUrl &url)
         *received += reply->read(MaxImageBytes + 1 - received->size());
         if (received->size() <= MaxImageBytes)
             return true;
-        qCDebug(lcLightBrowser) << "picture too large, left out:" << reply->url();
+        qCDebug(lcLightBrowser) << "picture too large, left out:" << Browser::loggedAddress(reply->url());
         received->clear();
         return false;
     };
@@ -84,7 +86,7 @@ void LightDocument::imageArrived(QByteArray data, const QUrl &url)
         reader.setScaledSize(size.scaled(2048, 2048, Qt::KeepAspectRatio));
     const QImage image = reader.read();
     if (image.isNull()) {
-        qCDebug(lcLightBrowser) << "picture not readable:" << url << reader.errorString();
+        qCDebug(lcLightBrowser) << "picture not readable:" << Browser::loggedAddress(url) << reader.errorString();
         return;
     }
     addResource(QTextDocument::ImageResource, url, image);

@@ -215,7 +215,7 @@ void WebBrowser::loadingChanged(const QWebEngineLoadingInfo &info)
     m_error = failed ? QStringLiteral("%1 (%2)").arg(info.errorString()).arg(info.errorCode())
                      : QString();
     const QString url = info.url().toString();
-    qCDebug(lcWebBrowser) << (failed ? "failed" : "loaded") << url << m_error;
+    qCDebug(lcWebBrowser) << (failed ? "failed" : "loaded") << loggedAddress(info.url()) << m_error;
 
     QPointer<WebBrowser> self(this);
     if (failed) {
@@ -231,7 +231,7 @@ void WebBrowser::loadingChanged(const QWebEngineLoadingInfo &info)
 
 void WebBrowser::navigateLater(const QString &url, const QString &error)
 {
-    qCWarning(lcWebBrowser) << "cannot navigate to" << url << error;
+    qCWarning(lcWebBrowser) << "cannot navigate to" << loggedAddress(url) << error;
     m_error = error;
     m_busy = false;
     QTimer::singleShot(0, this, [this, url, error] {

@@ -1,5 +1,6 @@
 #include "web_downloads.h"
 
+#include "browser.h"
 #include "download_progress_window.h"
 
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ void WebDownloads::requested(QWebEngineDownloadRequest *download)
     download->setDownloadDirectory(folder);
     download->setDownloadFileName(fileName);
     const QString path = QDir(folder).filePath(fileName);
-    qCInfo(lcWebBrowser) << "download of" << download->url() << "to" << path;
+    qCInfo(lcWebBrowser) << "download of" << Browser::loggedAddress(download->url()) << "to" << path;
 
     connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
         if (!download->isFinished())

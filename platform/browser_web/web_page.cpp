@@ -1,5 +1,7 @@
 #include "web_page.h"
 
+#include "browser.h"
+
 #include <QLoggingCategory>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -42,5 +44,5 @@ void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, cons
         emit scriptClosedWindow();
         return;
     }
-    qCDebug(lcWebBrowser).noquote() << "page" << level << sourceID << lineNumber << message;
+    qCDebug(lcWebBrowser).noquote() << "page" << level << Browser::loggedAddress(sourceID) << lineNumber << message;
 }

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
-#include <QUrl>
 
 namespace {
 
@@ -44,7 +43,7 @@ CompanionForm::CompanionForm(Browser *browser, const QString &className, QWidget
     connect(WebBrowser1, &Browser::WindowClosing, this, &CompanionForm::WebBrowser1WindowClosing);
     // The start address carries the password's digest: the log gets the page alone.
     connect(WebBrowser1, &Browser::DocumentComplete, this, [](const QString &url) {
-        qCDebug(lcCompanion) << "page complete:" << QUrl(url).adjusted(QUrl::RemoveQuery).toString();
+        qCDebug(lcCompanion) << "page complete:" << Browser::loggedAddress(url);
     });
 
     buildStatusBar();
