@@ -6,8 +6,8 @@
 #include "html_conversion.h"
 #include "office_converter.h"
 #include "office_texts.h"
+#include "user_folder.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -27,38 +27,7 @@ QByteArray gbk(const QString &text)
     return Ansi::fromUnicode(text);
 }
 
-QStringList listing(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name);
-}
-
-QByteArray fingerprint(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "absent";
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex() + ' ' + QByteArray::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
-}
-
-// The user's document and its folder before a conversion, to compare after it.
-struct UserFolder
-{
-    QString document;
-    QStringList before;
-    QByteArray print;
-
-    explicit UserFolder(const QString &path)
-        : document(path), before(listing(QFileInfo(path).absolutePath())), print(fingerprint(path))
-    {
-    }
-    bool untouched() const
-    {
-        return listing(QFileInfo(document).absolutePath()) == before && fingerprint(document) == print;
-    }
-};
+using TestFiles::tree;
 
 bool writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions permissions = {})
 {
@@ -181,7 +150,7 @@ void TestOfficeConversion::convertsDocuments()
     // The picture question is asked on the <img> tag; the picture file itself is gone.
     QCOMPARE(result.hasPictureTag(), picture);
     QCOMPARE(result.pictures.size(), picture ? 1 : 0);
-    const QStringList left = listing(temp.path());
+    const QStringList left = tree(temp.path());
     QCOMPARE(left, skivara ? QStringList() : QStringList{QFileInfo(options.tempFile).fileName()});
     if (!skivara)
         QCOMPARE(QFileInfo(options.tempFile).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
@@ -239,7 +208,7 @@ void TestOfficeConversion::refusesBadDocuments()
     QCOMPARE(result.failure, ConvertResult::Failure::Export);
     QCOMPARE(result.message, expected.replace("<document>", document));
     QVERIFY(result.html.isEmpty());
-    QCOMPARE(listing(temp.path()), QStringList());
+    QCOMPARE(tree(temp.path()), QStringList());
     QVERIFY(userFolder.untouched());
 }
 
@@ -307,7 +276,7 @@ void TestOfficeConversion::officeMissingBrokenOrHanging()
     else
         QCOMPARE(outcome.error, expected);
     QVERIFY(!QFileInfo::exists(htmlFile));
-    QCOMPARE(listing(temp.path()), QStringList());
+    QCOMPARE(tree(temp.path()), QStringList());
     QVERIFY(userFolder.untouched());
 
     if (limitMs < 60000)
@@ -374,7 +343,7 @@ void TestOfficeConversion::awkwardFileNames()
     const ConvertResult result = ConvertToHtml(office, document, options);
     QVERIFY2(result.ok(), qPrintable(result.message));
     QVERIFY(result.html.contains(gbk(sample == "sample.xls" ? "销售部" : "全体员工大会")));
-    QCOMPARE(listing(root.filePath(folder + "/temp " + folder)), QStringList());
+    QCOMPARE(tree(root.filePath(folder + "/temp " + folder)), QStringList());
     QVERIFY(userFolder.untouched());
 }
 
@@ -393,7 +362,7 @@ void TestOfficeConversion::twoConversionsAtOnce()
     QVERIFY2(two.ok, qPrintable(two.error));
     QVERIFY(readFile(temp.filePath("one.html")).contains("全体员工大会"));
     QVERIFY(readFile(temp.filePath("two.html")).contains("销售部"));
-    QCOMPARE(listing(temp.path()), (QStringList{"one.html", "two.html"}));
+    QCOMPARE(tree(temp.path()), (QStringList{"one.html", "two.html"}));
 }
 
 QTEST_GUILESS_MAIN(TestOfficeConversion)
