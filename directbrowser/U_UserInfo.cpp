@@ -53,6 +53,9 @@ Tfrm_MIVOWebUserInfo::Tfrm_MIVOWebUserInfo(Browser *browser, const LaunchCode &c
 Tfrm_MIVOWebUserInfo::~Tfrm_MIVOWebUserInfo()
 {
     Send->stop();
+    // The office suite works inside the copy's folder: it is ended before the folder goes.
+    delete Office;
+    m_workCopy.remove();
 }
 
 void Tfrm_MIVOWebUserInfo::showEvent(QShowEvent *event)

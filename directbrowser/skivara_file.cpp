@@ -79,14 +79,10 @@ QString Tfrm_MIVOWebUserInfo::SendFile()
         ConvertedHtml = converted.html;
     }
 
+    // The direct login's digest: the full one, also for an empty password.
     const CompanionCredentials &login = Credentials->credentials();
-    UploadRequest request;
-    request.serverAddress = login.G_OAURL;
-    request.userId = login.G_UserID;
-    request.passwordDigest = ServerRequests::FullPasswordDigest(login.G_PSW);
-    request.filePath = m_workCopy.path();
-    request.attachmentShownPath = m_workCopy.customaryPath();
-    request.displayName = QFileInfo(FilePath).fileName();
+    UploadRequest request =
+        WorkCopyUpload(login, ServerRequests::FullPasswordDigest(login.G_PSW), m_workCopy, FilePath);
     request.html = ConvertedHtml;
     request.sendHtml = Code.SendHtml;
     request.sendAttachment = Code.AttachOriginal;
@@ -114,7 +110,10 @@ void Tfrm_MIVOWebUserInfo::reportConversionFailure(const ConvertResult &result)
 
 void Tfrm_MIVOWebUserInfo::reportUploadFailure(const UploadResult &result)
 {
-    qCWarning(lcSkivara) << "upload failed:" << result.error << result.answer;
+    // The upload has logged the server's answer already.
+    qCWarning(lcSkivara) << "upload failed:"
+                         << (result.failure == UploadResult::Failure::BadAnswer ? QStringLiteral("no record number")
+                                                                                : result.error);
     const QString text = UploadTexts::failureText(result, UploadCaller::Skivara);
     switch (result.failure) {
     case UploadResult::Failure::PostFailed:

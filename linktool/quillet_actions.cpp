@@ -20,7 +20,6 @@
 #include <QGuiApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -175,13 +174,8 @@ void Tfrm_QuilletMain::cmdButtinClick()
         return;
 
     const CompanionCredentials &login = credentials();
-    UploadRequest request;
-    request.serverAddress = login.G_OAURL;
-    request.userId = login.G_UserID;
-    request.passwordDigest = ServerRequests::PasswordDigest(login.G_PSW);
-    request.filePath = m_workCopy.path();
-    request.attachmentShownPath = m_workCopy.customaryPath();
-    request.displayName = QFileInfo(DocumentPath).fileName();
+    UploadRequest request =
+        WorkCopyUpload(login, ServerRequests::PasswordDigest(login.G_PSW), m_workCopy, DocumentPath);
     request.html = ConvertedHtml;
     request.sendHtml = CheckBox1->isChecked();
     request.sendAttachment = CheckBox2->isChecked();

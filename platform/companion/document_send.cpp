@@ -3,6 +3,7 @@
 #include "companion_log.h"
 #include "office_converter.h"
 #include "office_texts.h"
+#include "work_copy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,4 +129,17 @@ QString WorkCopyFailedText(const QString &document, const QString &folder, const
     else
         reason = QStringLiteral("不能在临时文件夹“%1”中建立文件副本（%2）！").arg(QDir::toNativeSeparators(folder), error);
     return QStringLiteral("文件处理过程发生错误！") + u'\r' + reason;
+}
+
+UploadRequest WorkCopyUpload(const CompanionCredentials &login, const QByteArray &passwordDigest,
+                             const WorkCopy &copy, const QString &document)
+{
+    UploadRequest request;
+    request.serverAddress = login.G_OAURL;
+    request.userId = login.G_UserID;
+    request.passwordDigest = passwordDigest;
+    request.filePath = copy.path();
+    request.attachmentShownPath = copy.customaryPath();
+    request.displayName = QFileInfo(document).fileName();
+    return request;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "attachment_upload.h"
+#include "credential_texts.h"
 #include "html_conversion.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 class OfficeConverter;
 class QProgressBar;
+class WorkCopy;
 
 // The two long steps of handing a document to the OA server, as the link tool and the
 // direct-login browser both take them: the conversion to HTML and the upload. Each
@@ -53,3 +55,9 @@ private:
 // "文件处理过程发生错误！", a CR, and why the copy of document could not be made in
 // folder, in words the user can act on (error: the system's reason).
 QString WorkCopyFailedText(const QString &document, const QString &folder, const QString &error);
+
+// The upload of document as the user's login (passwordDigest in the caller's form) sends
+// it: the copy's bytes under the copy's customary name, the document's own name as the
+// name the user gave it. The caller adds the body, the two switches and the type.
+UploadRequest WorkCopyUpload(const CompanionCredentials &login, const QByteArray &passwordDigest,
+                             const WorkCopy &copy, const QString &document);
