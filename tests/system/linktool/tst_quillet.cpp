@@ -19,6 +19,7 @@
 #include "quillet_start.h"
 #include "server_requests.h"
 #include "shell_services.h"
+#include "shown_boxes.h"
 #include "stand_in_agent.h"
 #include "user_folder.h"
 #include "web_browser.h"
@@ -28,7 +29,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
@@ -47,48 +47,7 @@ namespace {
 const QString kDocs = QStringLiteral(PELLARO_SOURCE_DIR "/tests/fixtures/docs");
 const QDateTime kNow(QDate(2024, 3, 12), QTime(15, 30, 42));
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions permissions = {})
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    return permissions == QFile::Permissions() || file.setPermissions(permissions);
-}
-
 using TestFiles::tree;
-
-// "caption|text" of every message box shown since the last clear.
-QStringList boxes()
-{
-    QStringList shown;
-    for (const AppMessageBox::Record &record : AppMessageBox::shownBoxes())
-        shown << record.caption + u'|' + record.text;
-    return shown;
-}
-
-// The part lines of the upload entries the server received.
-QList<QByteArray> partLines(const QByteArray &log)
-{
-    QList<QByteArray> parts;
-    for (const QByteArray &line : log.split('\n')) {
-        if (line.startsWith("part ") || line.startsWith("file "))
-            parts << line;
-    }
-    return parts;
-}
-
-QJsonObject storedRecord(DemoServer &server, const QByteArray &recId)
-{
-    return QJsonDocument::fromJson(readFile(server.uploadsDir() + '/' + QString::fromLatin1(recId) + "/record.json"))
-        .object();
-}
 
 // Waits for a condition while serving events; the test fails on time-out.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
@@ -346,7 +305,7 @@ void TestQuillet::secondStartBringsTheFirstForward()
     // The same start inside this program, where its message box can be read.
     QuilletStart start = CheckQuilletStart({"2", document});
     QVERIFY(!start.run);
-    QCOMPARE(boxes(), QStringList{"禁止重复运行|当前系统程序正在运行中！"});
+    QCOMPARE(TestBoxes::shown(), QStringList{"禁止重复运行|当前系统程序正在运行中！"});
     QTRY_COMPARE(activated.count(), 2);
 
     // Another mode for the same document, or a mode that is no number.
@@ -357,8 +316,9 @@ void TestQuillet::secondStartBringsTheFirstForward()
     start = CheckQuilletStart({"x2", document});
     QVERIFY(!start.run);
     QCOMPARE(start.exitCode, 2);
-    QCOMPARE(boxes().size(), 1);
-    QVERIFY2(boxes().constFirst().contains(QStringLiteral("“x2”")), qPrintable(boxes().join('\n')));
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    QVERIFY2(TestBoxes::shown().constFirst().contains(QStringLiteral("“x2”")),
+             qPrintable(TestBoxes::shown().join('\n')));
 }
 
 void TestQuillet::windowRefusesToRun_data()
@@ -397,7 +357,7 @@ void TestQuillet::windowRefusesToRun()
     QVERIFY(quit.wait(20000));
     QVERIFY(!form.isReady());
     QVERIFY(!form.isVisible());
-    QCOMPARE(boxes(), QStringList{expected});
+    QCOMPARE(TestBoxes::shown(), QStringList{expected});
     if (agent != "none")
         QCOMPARE(m_standIn->received(), QStringList{QStringLiteral("Link:?") + QuilletMode::caption(mode, document)});
 }
@@ -440,7 +400,7 @@ void TestQuillet::sendsTheDocument()
     QVERIFY(!document.isEmpty());
     // A file of the user's that carries the name the server is told.
     const QString copyName = QStringLiteral("2403121530.") + QFileInfo(sample).suffix();
-    QVERIFY(writeFile(QDir(m_userDir).filePath(copyName), "the user's own file"));
+    QVERIFY(TestFiles::write(QDir(m_userDir).filePath(copyName), "the user's own file"));
     const UserFolder userFolder(document);
     auto form = open(mode, document);
     QVERIFY(form);
@@ -460,7 +420,7 @@ void TestQuillet::sendsTheDocument()
     for (int i = 0; i < questions.size(); ++i)
         AppMessageBox::setNextAnswer(AppMessageBox::IdYes);
     form->cmdButtinClick();
-    QCOMPARE(boxes(), questions);
+    QCOMPARE(TestBoxes::shown(), questions);
     const QByteArray recId = form->recId();
     QVERIFY(!recId.isEmpty());
     QVERIFY(!send->isEnabled());
@@ -471,7 +431,7 @@ void TestQuillet::sendsTheDocument()
 
     // The server stored both parts (or the file alone) with the user's identity.
     const QByteArray digest = ServerRequests::PasswordDigest(QStringLiteral("demo"));
-    const QList<QByteArray> parts = partLines(m_server.received("uploadfile.jsp"));
+    const QList<QByteArray> parts = DemoServer::uploadParts(m_server.received("uploadfile.jsp"));
     QList<QByteArray> expected{"part UserID: 25", "part PSW: " + digest, "part TrueName: " + Ansi::fromUnicode(name)};
     if (body)
         expected << "file FileHTML";
@@ -486,7 +446,7 @@ void TestQuillet::sendsTheDocument()
                                           + contentType + "\""),
              parts.constLast().constData());
 
-    const QJsonObject record = storedRecord(m_server, recId);
+    const QJsonObject record = m_server.storedRecord(recId);
     QCOMPARE(record.value("typeId").toInt(), mode + 2);
     QCOMPARE(record.value("kind").toString(), kind);
     QCOMPARE(record.value("trueName").toString(), name);
@@ -494,9 +454,9 @@ void TestQuillet::sendsTheDocument()
     QCOMPARE(record.value("attachmentName").toString(), copyName);
     QCOMPARE(record.value("attachmentClientPath").toString(), customary);
     const QString stored = m_server.uploadsDir() + '/' + QString::fromLatin1(recId);
-    QCOMPARE(readFile(stored + "/files/" + copyName), readFile(document));
+    QCOMPARE(TestFiles::read(stored + "/files/" + copyName), TestFiles::read(document));
     if (body) {
-        const QByteArray html = readFile(stored + "/body.html");
+        const QByteArray html = TestFiles::read(stored + "/body.html");
         QCOMPARE(html, form->convertedHtml() + "\r\n");
         QVERIFY2(html.contains("<table  id=dat "), html.left(400).constData());
     }
@@ -525,9 +485,9 @@ void TestQuillet::failuresLeaveTheWindowUsable_data()
     QTest::addColumn<QStringList>("expected"); // "caption|text"; <document>, <title>, <folder>, <program>
     QTest::addColumn<bool>("sendEnabled");
 
-    const QByteArray doc = readFile(kDocs + "/sample.doc");
-    const QByteArray plainDoc = readFile(kDocs + "/plain.doc");
-    const QByteArray txt = readFile(kDocs + "/sample.txt");
+    const QByteArray doc = TestFiles::read(kDocs + "/sample.doc");
+    const QByteArray plainDoc = TestFiles::read(kDocs + "/plain.doc");
+    const QByteArray txt = TestFiles::read(kDocs + "/sample.txt");
     QByteArray noise(4096, 0);
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 13) % 251);
@@ -588,7 +548,7 @@ void TestQuillet::failuresLeaveTheWindowUsable()
     QFETCH(bool, sendEnabled);
 
     const QString document = QDir(m_userDir).filePath(name);
-    QVERIFY(writeFile(document, content));
+    QVERIFY(TestFiles::write(document, content));
     auto form = open(mode, document);
     QVERIFY(form);
     QTemporaryDir tools(m_scratch.filePath("tools-XXXXXX"));
@@ -601,7 +561,7 @@ void TestQuillet::failuresLeaveTheWindowUsable()
     }
     if (setup == "office:hang") {
         program = tools.filePath("soffice");
-        QVERIFY(writeFile(program, "#!/bin/sh\nsleep 300 &\nwait\n", QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(TestFiles::write(program, "#!/bin/sh\nsleep 300 &\nwait\n", QFile::ReadOwner | QFile::ExeOwner));
         form->converter().setProgram(program);
         form->converter().setTimeLimit(2000);
     }
@@ -633,7 +593,7 @@ void TestQuillet::failuresLeaveTheWindowUsable()
         form->Label1Click();
     qputenv("TMPDIR", m_tempDir.toLocal8Bit());
 
-    const QStringList shown = boxes();
+    const QStringList shown = TestBoxes::shown();
     QCOMPARE(shown.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         QString pattern = expected.at(i);
@@ -688,7 +648,7 @@ void TestQuillet::convertAndCopy()
     QStringList expected{"|确定要将本文件转换为HTML源码吗？"};
     if (answer == AppMessageBox::IdOk)
         expected << "|内容已经复制到剪贴板上了！";
-    QCOMPARE(boxes(), expected);
+    QCOMPARE(TestBoxes::shown(), expected);
     QVERIFY(form->centralWidget()->isEnabled());
     QVERIFY(form->findChild<QPushButton *>("cmdButtin")->isEnabled());
 
@@ -722,13 +682,13 @@ void TestQuillet::closingAsksFirstAndStopsTheWork()
     AppMessageBox::setNextAnswer(AppMessageBox::IdCancel);
     QVERIFY(!form->close());
     QVERIFY(form->isVisible());
-    QCOMPARE(boxes(), QStringList{"提示|确定要退出当前程序吗？"});
+    QCOMPARE(TestBoxes::shown(), QStringList{"提示|确定要退出当前程序吗？"});
     QCOMPARE(quit.count(), 0);
 
     // Closed while the office suite works: it is stopped, nothing is sent or left.
     QTemporaryDir tools(m_scratch.filePath("tools-XXXXXX"));
     const QString program = tools.filePath("soffice");
-    QVERIFY(writeFile(program, "#!/bin/sh\nsleep 300 &\nwait\n", QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(TestFiles::write(program, "#!/bin/sh\nsleep 300 &\nwait\n", QFile::ReadOwner | QFile::ExeOwner));
     form->converter().setProgram(program);
     AppMessageBox::clearShownBoxes();
     // While the office suite works, the window goes on serving events and shows how far
@@ -748,7 +708,7 @@ void TestQuillet::closingAsksFirstAndStopsTheWork()
     QVERIFY(progressShown);
     QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 10000);
     QVERIFY(!form->isVisible());
-    QCOMPARE(boxes(), QStringList{"提示|确定要退出当前程序吗？"});
+    QCOMPARE(TestBoxes::shown(), QStringList{"提示|确定要退出当前程序吗？"});
     QCOMPARE(m_server.received("uploadfile.jsp"), QByteArray());
     QTRY_COMPARE_WITH_TIMEOUT(tree(m_tempDir).join(u','), m_tempBefore.join(u','), 10000);
     QVERIFY(userFolder.untouched());
@@ -821,7 +781,7 @@ void TestQuillet::shortcutMenu()
         made << (shell.kind == Shell::Request::Start ? QStringLiteral("start") : QStringLiteral("open"))
              << shell.target << shell.arguments;
     QCOMPARE(made, expected);
-    QCOMPARE(boxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(TestBoxes::shown(), box.isEmpty() ? QStringList() : QStringList{box});
     if (viewerWindow)
         QTRY_COMPARE(activated.count(), 1);
 }

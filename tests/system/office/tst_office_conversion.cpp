@@ -29,27 +29,12 @@ QByteArray gbk(const QString &text)
 
 using TestFiles::tree;
 
-bool writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions permissions = {})
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    return permissions == QFile::Permissions() || file.setPermissions(permissions);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Gone, or a zombie waiting for a parent that does not reap it.
 bool processGone(qint64 pid)
 {
     if (::kill(static_cast<pid_t>(pid), 0) != 0)
         return true;
-    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QByteArray stat = TestFiles::read(QStringLiteral("/proc/%1/stat").arg(pid));
     return stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
 }
 
@@ -162,7 +147,7 @@ void TestOfficeConversion::refusesBadDocuments_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expected");
-    const QByteArray doc = readFile(kDocs + "/sample.doc");
+    const QByteArray doc = TestFiles::read(kDocs + "/sample.doc");
     QByteArray noise(4096, 0);
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 13) % 251);
@@ -170,11 +155,11 @@ void TestOfficeConversion::refusesBadDocuments_data()
 
     QTest::newRow("missing") << "gone.doc" << QByteArray("-") << OfficeTexts::documentMissing("<document>");
     QTest::newRow("empty") << "empty.doc" << QByteArray() << OfficeTexts::documentEmpty("<document>");
-    QTest::newRow("picture named doc") << "picture.doc" << readFile(kDocs + "/src/picture.png")
+    QTest::newRow("picture named doc") << "picture.doc" << TestFiles::read(kDocs + "/src/picture.png")
                                        << OfficeTexts::notAnOfficeDocument("<document>");
     QTest::newRow("noise") << "noise.doc" << noise << OfficeTexts::notAnOfficeDocument("<document>");
     QTest::newRow("truncated doc") << "cut.doc" << doc.left(3000) << OfficeTexts::notConverted("<document>");
-    QTest::newRow("workbook named doc") << "book.doc" << readFile(kDocs + "/sample.xls")
+    QTest::newRow("workbook named doc") << "book.doc" << TestFiles::read(kDocs + "/sample.xls")
                                         << OfficeTexts::notConverted("<document>");
     QTest::newRow("document named xls") << "text.xls" << doc << OfficeTexts::notConverted("<document>");
     QTest::newRow("folder") << "folder.doc" << QByteArray("/") << OfficeTexts::documentMissing("<document>");
@@ -195,9 +180,9 @@ void TestOfficeConversion::refusesBadDocuments()
     } else if (content == "!") {
         if (::geteuid() == 0)
             QSKIP("the superuser reads every file");
-        QVERIFY(writeFile(document, readFile(kDocs + "/sample.doc"), QFile::WriteOwner));
+        QVERIFY(TestFiles::write(document, TestFiles::read(kDocs + "/sample.doc"), QFile::WriteOwner));
     } else if (content != "-") {
-        QVERIFY(writeFile(document, content));
+        QVERIFY(TestFiles::write(document, content));
     }
     const UserFolder userFolder(document);
     ConvertOptions options = ConvertOptions::forQuillet(true);
@@ -248,7 +233,7 @@ void TestOfficeConversion::officeMissingBrokenOrHanging()
     const QString program = tools.filePath("soffice");
     const QString pids = tools.filePath("pids");
     if (!script.isEmpty()) {
-        QVERIFY(writeFile(program, script.toUtf8(),
+        QVERIFY(TestFiles::write(program, script.toUtf8(),
                           QFile::ReadOwner | QFile::WriteOwner | (executable ? QFile::ExeOwner : QFile::Permissions())));
     }
     qputenv("PIDS", pids.toLocal8Bit());
@@ -264,7 +249,7 @@ void TestOfficeConversion::officeMissingBrokenOrHanging()
     QSignalSpy progress(&office, &DocumentExporter::progress);
     office.start(document, htmlFile, ExportFilter::Text);
     if (cancel) {
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(pids).count('\n') == 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestFiles::read(pids).count('\n') == 2, 20000);
         office.cancel();
     }
     const ExportOutcome outcome = office.waitForFinished();
@@ -282,7 +267,7 @@ void TestOfficeConversion::officeMissingBrokenOrHanging()
     if (limitMs < 60000)
         QVERIFY(progress.count() > 0);
     if (limitMs < 60000 || cancel) {
-        const QList<QByteArray> ids = readFile(pids).split('\n');
+        const QList<QByteArray> ids = TestFiles::read(pids).split('\n');
         QCOMPARE(ids.size(), 3);
         QTRY_VERIFY_WITH_TIMEOUT(processGone(ids[0].toLongLong()) && processGone(ids[1].toLongLong()), 10000);
     }
@@ -360,8 +345,8 @@ void TestOfficeConversion::twoConversionsAtOnce()
     const ExportOutcome two = second.waitForFinished();
     QVERIFY2(one.ok, qPrintable(one.error));
     QVERIFY2(two.ok, qPrintable(two.error));
-    QVERIFY(readFile(temp.filePath("one.html")).contains("全体员工大会"));
-    QVERIFY(readFile(temp.filePath("two.html")).contains("销售部"));
+    QVERIFY(TestFiles::read(temp.filePath("one.html")).contains("全体员工大会"));
+    QVERIFY(TestFiles::read(temp.filePath("two.html")).contains("销售部"));
     QCOMPARE(tree(temp.path()), (QStringList{"one.html", "two.html"}));
 }
 

@@ -17,13 +17,13 @@
 #include "private_bus_main.h"
 #include "program_run.h"
 #include "server_requests.h"
+#include "shown_boxes.h"
 #include "user_folder.h"
 #include "web_browser.h"
 #include "work_copy.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -34,41 +34,6 @@
 namespace {
 
 const QString kDocs = QStringLiteral(PELLARO_SOURCE_DIR "/tests/fixtures/docs");
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions permissions = {})
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    return permissions == QFile::Permissions() || file.setPermissions(permissions);
-}
-
-// "caption|text" of every message box shown since the last clear.
-QStringList boxes()
-{
-    QStringList shown;
-    for (const AppMessageBox::Record &record : AppMessageBox::shownBoxes())
-        shown << record.caption + u'|' + record.text;
-    return shown;
-}
-
-// The part lines of the upload the server received.
-QList<QByteArray> partLines(const QByteArray &log)
-{
-    QList<QByteArray> parts;
-    for (const QByteArray &line : log.split('\n')) {
-        if (line.startsWith("part ") || line.startsWith("file "))
-            parts << line;
-    }
-    return parts;
-}
 
 } // namespace
 
@@ -96,7 +61,7 @@ class TestSkivaraFile : public QObject
     QString userDocument(const QString &name, const QByteArray &content)
     {
         const QString path = QDir(userDir).filePath(name);
-        return writeFile(path, content) ? path : QString();
+        return TestFiles::write(path, content) ? path : QString();
     }
 
 private slots:
@@ -179,12 +144,12 @@ private slots:
         const bool body = code.at(2) == u'1';
         const bool clean = code.at(3) == u'1';
 
-        const QString document = userDocument(name, readFile(kDocs + '/' + sample));
+        const QString document = userDocument(name, TestFiles::read(kDocs + '/' + sample));
         QVERIFY(!document.isEmpty());
         // Files of the user's that carry the names the copy can get in these minutes.
         const QDateTime now = QDateTime::currentDateTime();
         for (int minute = 0; minute < 4; ++minute)
-            QVERIFY(writeFile(QDir(userDir).filePath(WorkCopy::nameFor(document, now.addSecs(60 * minute))),
+            QVERIFY(TestFiles::write(QDir(userDir).filePath(WorkCopy::nameFor(document, now.addSecs(60 * minute))),
                               "the user's own file"));
         const UserFolder userFolder(document);
 
@@ -198,7 +163,7 @@ private slots:
 
         // The parts in their order, with the identity, the full digest and the type.
         const QByteArray digest = ServerRequests::FullPasswordDigest(QStringLiteral("demo"));
-        const QList<QByteArray> parts = partLines(server.received("uploadfile.jsp"));
+        const QList<QByteArray> parts = DemoServer::uploadParts(server.received("uploadfile.jsp"));
         QList<QByteArray> expected{"part UserID: 25", "part PSW: " + digest,
                                    "part TrueName: " + Ansi::fromUnicode(name)};
         if (body)
@@ -210,8 +175,7 @@ private slots:
         for (int i = 0; i < parts.size(); ++i)
             QVERIFY2(parts.at(i).startsWith(expected.at(i)), parts.at(i).constData());
 
-        const QJsonObject record = QJsonDocument::fromJson(
-            readFile(server.uploadsDir() + '/' + recId + "/record.json")).object();
+        const QJsonObject record = server.storedRecord(recId.toLatin1());
         QCOMPARE(record.value("typeId").toInt(), typeId);
         QCOMPARE(record.value("kind").toString(), kind);
         QCOMPARE(record.value("trueName").toString(), name);
@@ -229,11 +193,11 @@ private slots:
             QVERIFY2(parts.constLast().startsWith("file FileName: filename=\"" + Ansi::fromUnicode(customary)
                                                   + "\" type=\"" + contentType),
                      parts.constLast().constData());
-            QCOMPARE(readFile(stored + "/files/" + copyName), readFile(document));
+            QCOMPARE(TestFiles::read(stored + "/files/" + copyName), TestFiles::read(document));
         }
         if (body) {
             // Lower case, every line break and tab a blank; cleaned only when asked.
-            const QByteArray html = readFile(stored + "/body.html");
+            const QByteArray html = TestFiles::read(stored + "/body.html");
             QVERIFY(html.endsWith("\r\n"));
             const QByteArray text = html.chopped(2);
             QVERIFY(!text.isEmpty());
@@ -272,8 +236,8 @@ private slots:
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QStringList>("expected"); // "caption|text"; <document>, <title>; * ends a prefix
 
-        const QByteArray doc = readFile(kDocs + "/sample.doc");
-        const QByteArray txt = readFile(kDocs + "/sample.txt");
+        const QByteArray doc = TestFiles::read(kDocs + "/sample.doc");
+        const QByteArray txt = TestFiles::read(kDocs + "/sample.txt");
         const QString question = QStringLiteral("|当前OA服务器可能未更新，请与系统管理员联系！\r"
                                                 "HTTP/1.1 500 Internal Server Error\r是否关闭当前程序？");
         const QString badAnswer = QStringLiteral("<title>|文件上传返回值错误！");
@@ -291,7 +255,7 @@ private slots:
                                          << QStringList{"|文件处理过程发生错误！\r"
                                                         + OfficeTexts::documentUnreadable("<document>")};
         QTest::newRow("window closed while converting")
-            << "1110" << "plain.doc" << readFile(kDocs + "/plain.doc") << "office:hang" << QList<int>()
+            << "1110" << "plain.doc" << TestFiles::read(kDocs + "/plain.doc") << "office:hang" << QList<int>()
             << QStringList();
     }
     void failuresEndTheProgram()
@@ -320,7 +284,7 @@ private slots:
         if (setup == "office:hang") {
             // An office suite that never finishes; the window is closed once it runs.
             const QString program = tools.filePath("soffice");
-            QVERIFY(writeFile(program, "#!/bin/sh\nsleep 300 &\nwait\n", QFile::ReadOwner | QFile::ExeOwner));
+            QVERIFY(TestFiles::write(program, "#!/bin/sh\nsleep 300 &\nwait\n", QFile::ReadOwner | QFile::ExeOwner));
             form.converter().setProgram(program);
             connect(&form.converter(), &DocumentExporter::started, &form, &QWidget::close, Qt::QueuedConnection);
         }
@@ -332,7 +296,7 @@ private slots:
             form.show();
             QVERIFY(quit.wait(120000));
         }
-        const QStringList shown = boxes();
+        const QStringList shown = TestBoxes::shown();
         QCOMPARE(shown.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
             QString pattern = expected.at(i);

@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -150,6 +152,26 @@ QByteArray DemoServer::received(const QString &pageFilter)
         + (pageFilter.isEmpty() ? QString() : QLatin1Char('?') + query.query(QUrl::FullyEncoded));
     request(QStringLiteral("GET"), order, {}, &answer);
     return answer;
+}
+
+QList<QByteArray> DemoServer::uploadParts(const QByteArray &receivedText)
+{
+    QList<QByteArray> parts;
+    for (const QByteArray &line : receivedText.split('\n')) {
+        if (!line.startsWith("part ") && !line.startsWith("file "))
+            continue;
+        const qsizetype stored = line.indexOf(" stored=");
+        parts << (stored < 0 ? line : line.left(stored));
+    }
+    return parts;
+}
+
+QJsonObject DemoServer::storedRecord(const QByteArray &recordId) const
+{
+    QFile record(uploadsDir() + QLatin1Char('/') + QString::fromLatin1(recordId) + QStringLiteral("/record.json"));
+    if (!record.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(record.readAll()).object();
 }
 
 bool DemoServer::clearReceived()

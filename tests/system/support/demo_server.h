@@ -28,6 +28,7 @@
 // The destructor stops the server.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,11 @@ public:
     // by part). pageFilter keeps the entries whose first line contains it.
     QByteArray received(const QString &pageFilter = {});
     bool clearReceived();
+    // The part lines of the uploads in a received() text, in order: "part NAME: value"
+    // and "file NAME: filename="..." type="..." size=N", without where they were stored.
+    static QList<QByteArray> uploadParts(const QByteArray &receivedText);
+    // record.json of a stored upload; empty when there is none.
+    QJsonObject storedRecord(const QByteArray &recordId) const;
 
     static QString programPath();     // PELLARO_BIN_DIR/oa-demo-server
     static QString defaultDataDir();  // PELLARO_SOURCE_DIR/oaserver/data

@@ -1,7 +1,8 @@
 #pragma once
 // The user's side of a test: a document and its folder taken before an action and
 // compared after it, so that a test sees any file the program wrote, replaced, left
-// behind or deleted there. Header only, for any test.
+// behind or deleted there; and the small file reads and writes that tests make.
+// Header only, for any test.
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -35,6 +36,23 @@ inline QByteArray fingerprint(const QString &path)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result().toHex() + ' ' + QByteArray::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
+}
+
+// The file's bytes; empty when it cannot be read.
+inline QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Creates or replaces the file with bytes, then gives it permissions (when any).
+inline bool write(const QString &path, const QByteArray &bytes, QFile::Permissions permissions = {})
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return permissions == QFile::Permissions() || file.setPermissions(permissions);
 }
 
 } // namespace TestFiles

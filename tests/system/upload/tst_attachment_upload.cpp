@@ -7,10 +7,10 @@
 #include "clock.h"
 #include "demo_server.h"
 #include "server_requests.h"
+#include "user_folder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,36 +21,7 @@ namespace {
 const QString kDocs = QStringLiteral(PELLARO_SOURCE_DIR "/tests/fixtures/docs");
 const QDateTime kNow(QDate(2024, 3, 12), QTime(15, 30, 45));
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList listing(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
-
-// The part lines of the server's log of the last upload ("part NAME: value" and
-// "file NAME: filename=... type=... size=..."), without where it stored them.
-QList<QByteArray> partLines(const QByteArray &log)
-{
-    QList<QByteArray> parts;
-    for (QByteArray line : log.split('\n')) {
-        if (!line.startsWith("part ") && !line.startsWith("file "))
-            continue;
-        const qsizetype stored = line.indexOf(" stored=");
-        parts << (stored < 0 ? line : line.left(stored));
-    }
-    return parts;
-}
-
-QJsonObject storedRecord(const DemoServer &server, const QByteArray &id)
-{
-    return QJsonDocument::fromJson(readFile(server.uploadsDir() + '/' + QString::fromLatin1(id) + "/record.json"))
-        .object();
-}
+using TestFiles::tree;
 
 } // namespace
 
@@ -186,16 +157,16 @@ void TestAttachmentUpload::sendsThePartsInOrder()
     if (sendAttachment)
         expected << "file FileName: filename=\"" + workCopy.toUtf8() + "\" type=\"" + contentType + "\" size="
                         + QByteArray::number(QFileInfo(workCopy).size());
-    QCOMPARE(partLines(log), expected);
+    QCOMPARE(DemoServer::uploadParts(log), expected);
 
-    const QJsonObject record = storedRecord(m_server, result.recordId);
+    const QJsonObject record = m_server.storedRecord(result.recordId);
     QCOMPARE(record.value("kind").toString(), kind);
     QCOMPARE(record.value("trueName").toString(), up.displayName);
     const QString folder = m_server.uploadsDir() + '/' + QString::fromLatin1(result.recordId);
-    QCOMPARE(readFile(folder + "/body.html"), sendHtml ? up.html + "\r\n" : QByteArray());
-    QCOMPARE(readFile(folder + "/files/2403121530." + QFileInfo(sample).suffix()),
-             sendAttachment ? readFile(workCopy) : QByteArray());
-    QCOMPARE(listing(m_temp), QStringList());
+    QCOMPARE(TestFiles::read(folder + "/body.html"), sendHtml ? up.html + "\r\n" : QByteArray());
+    QCOMPARE(TestFiles::read(folder + "/files/2403121530." + QFileInfo(sample).suffix()),
+             sendAttachment ? TestFiles::read(workCopy) : QByteArray());
+    QCOMPARE(tree(m_temp), QStringList());
 }
 
 void TestAttachmentUpload::awkwardPathsReachTheServer()
@@ -210,13 +181,13 @@ void TestAttachmentUpload::awkwardPathsReachTheServer()
 
     const UploadResult result = UploadAttachment(up);
     QVERIFY2(result.ok(), qPrintable(result.error + QString::fromUtf8(result.answer)));
-    const QList<QByteArray> parts = partLines(m_server.received("uploadfile.jsp"));
+    const QList<QByteArray> parts = DemoServer::uploadParts(m_server.received("uploadfile.jsp"));
     QCOMPARE(parts.size(), 5);
     const QByteArray shown = Ansi::fromUnicode(folder + "/a\"b\r\nX-Injected: 1 报告.doc")
                                  .replace("\"", "%22").replace("\r", "%0D").replace("\n", "%0A");
     QCOMPARE(parts[4], "file FileName: filename=\"" + shown + "\" type=\"application/msword\" size="
                            + QByteArray::number(QFileInfo(workCopy).size()));
-    QCOMPARE(storedRecord(m_server, result.recordId).value("attachmentType").toString(), "application/msword");
+    QCOMPARE(m_server.storedRecord(result.recordId).value("attachmentType").toString(), "application/msword");
 }
 
 void TestAttachmentUpload::copyUnderItsOwnNameShowsTheCustomaryOne()
@@ -229,12 +200,12 @@ void TestAttachmentUpload::copyUnderItsOwnNameShowsTheCustomaryOne()
 
     const UploadResult result = UploadAttachment(up);
     QVERIFY2(result.ok(), qPrintable(result.error + QString::fromUtf8(result.answer)));
-    const QList<QByteArray> parts = partLines(m_server.received("uploadfile.jsp"));
+    const QList<QByteArray> parts = DemoServer::uploadParts(m_server.received("uploadfile.jsp"));
     QCOMPARE(parts.size(), 5);
     QCOMPARE(parts[4], "file FileName: filename=\"/home/user/docs/2403121530.xls\" type=\"application/x-msexcel\" size="
                            + QByteArray::number(QFileInfo(copy).size()));
     const QString folder = m_server.uploadsDir() + '/' + QString::fromLatin1(result.recordId);
-    QCOMPARE(readFile(folder + "/files/2403121530.xls"), readFile(copy));
+    QCOMPARE(TestFiles::read(folder + "/files/2403121530.xls"), TestFiles::read(copy));
 }
 
 void TestAttachmentUpload::serverAnswersNoNumber_data()
@@ -264,7 +235,7 @@ void TestAttachmentUpload::serverAnswersNoNumber()
     QCOMPARE(UploadTexts::failureText(result, UploadCaller::Quillet), QStringLiteral("文件上传返回值错误！"));
     if (!skivaraText.isEmpty())
         QCOMPARE(UploadTexts::failureText(result, UploadCaller::Skivara), skivaraText);
-    QCOMPARE(listing(m_temp), QStringList());
+    QCOMPARE(tree(m_temp), QStringList());
 }
 
 void TestAttachmentUpload::postFails_data()
@@ -288,7 +259,7 @@ void TestAttachmentUpload::postFails()
     QVERIFY2(result.error.startsWith(message), qPrintable(result.error));
     QCOMPARE(UploadTexts::failureText(result, UploadCaller::Quillet),
              QStringLiteral("当前OA服务器可能未更新，请与系统管理员联系！\r") + result.error);
-    QCOMPARE(listing(m_temp), QStringList());
+    QCOMPARE(tree(m_temp), QStringList());
 }
 
 void TestAttachmentUpload::serverDown()
@@ -303,7 +274,7 @@ void TestAttachmentUpload::serverDown()
     const UploadResult result = UploadAttachment(up);
     QCOMPARE(result.failure, UploadResult::Failure::PostFailed);
     QVERIFY2(result.error.contains("refused", Qt::CaseInsensitive), qPrintable(result.error));
-    QCOMPARE(listing(m_temp), QStringList());
+    QCOMPARE(tree(m_temp), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestAttachmentUpload)
