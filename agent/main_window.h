@@ -218,4 +218,5 @@ private:
     bool m_closing = false;
     bool m_userClose = false;
     bool m_pageRefresh = false;
+    StatusPicture m_shownPicture = StatusPicture::Application;
 };

@@ -45,6 +45,7 @@ void TFrm_mivomain::AddTrayIcon()
                 });
     }
     TrayPicture = StatusPicture::Application;
+    m_shownPicture = StatusPicture::Application;
     TrayIcon->setIcon(statusIcon(StatusPicture::Application));
     SetTrayTip(Settings.SystemName);
     TrayIcon->setToolTip(TrayTipData.displayText());
@@ -113,8 +114,14 @@ void TFrm_mivomain::RefreshStatus()
     BlinkPhase = choice.BlinkPhase;
     TrayPicture = choice.picture;
     if (TrayIcon) {
-        TrayIcon->setIcon(statusIcon(choice.picture));
-        TrayIcon->setToolTip(TrayTipData.displayText());
+        // The tray host is told only what changed.
+        if (choice.picture != m_shownPicture) {
+            TrayIcon->setIcon(statusIcon(choice.picture));
+            m_shownPicture = choice.picture;
+        }
+        const QString tip = TrayTipData.displayText();
+        if (tip != TrayIcon->toolTip())
+            TrayIcon->setToolTip(tip);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "status_icons.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -107,8 +108,12 @@ QPixmap statusPixmap(StatusPicture picture, int size)
 
 QIcon statusIcon(StatusPicture picture)
 {
-    QIcon icon;
-    for (int size : {16, 20, 22, 24, 32, 48, 64})
-        icon.addPixmap(statusPixmap(picture, size));
+    // The tray asks for a picture at every status refresh; each is drawn once.
+    static QHash<int, QIcon> drawn;
+    QIcon &icon = drawn[int(picture)];
+    if (icon.isNull()) {
+        for (int size : {16, 20, 22, 24, 32, 48, 64})
+            icon.addPixmap(statusPixmap(picture, size));
+    }
     return icon;
 }
