@@ -116,7 +116,7 @@ QProcessEnvironment AgentFixture::environment() const
 
 bool AgentFixture::start()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && m_display.isEmpty()) {
         m_error = QStringLiteral("no display: run under scripts/with-desktop.sh");
         return false;
     }
@@ -127,6 +127,8 @@ bool AgentFixture::start()
     env.insert(QStringLiteral("QT_LOGGING_RULES"),
                QStringLiteral("nimbra.*=true\npellaro.sound=true\npellaro.app=true"));
     env.insert(QStringLiteral("PELLARO_SOUND_LOG"), directory() + QStringLiteral("sound.log"));
+    if (!m_display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), m_display);
     m_agent->setProcessEnvironment(env);
     QObject::connect(m_agent.get(), &QProcess::readyRead, m_agent.get(),
                      [this] { m_log += m_agent->readAll(); });

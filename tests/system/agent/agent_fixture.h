@@ -54,6 +54,8 @@ public:
     QProcessEnvironment environment() const;
 
     bool start();
+    // The display the agent is started on; empty: the test's own.
+    void setDisplay(const QString &display) { m_display = display; }
     bool isRunning() const;
     qint64 pid() const;
     void stop();
@@ -100,6 +102,7 @@ private:
     std::unique_ptr<QProcess> m_agent;
     std::vector<std::unique_ptr<QProcess>> m_helpers;
     QString m_busAddress;
+    QString m_display;
     QByteArray m_log;
     QString m_error;
 };

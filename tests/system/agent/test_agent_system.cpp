@@ -61,6 +61,7 @@ private slots:
     void initTestCase();
     void announcesMessagesAndHidesAfterCountdown();
     void refusedLoginOpensAccountDialog();
+    void trayIconComesWhenTheTrayDoes();
     void keepsPollingThroughServerFaults_data();
     void keepsPollingThroughServerFaults();
     void survivesServerDownAndAnswersOffline();
@@ -153,6 +154,43 @@ void TestAgentSystem::refusedLoginOpensAccountDialog()
     }, 15000));
     QVERIFY(agent.isRunning());
     QVERIFY(!server.received("checkuser.jsp").contains("wrong"));
+}
+
+void TestAgentSystem::trayIconComesWhenTheTrayDoes()
+{
+    // A desktop of its own that has no tray yet, as while a session starts.
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                        QStringLiteral("-screen"), QStringLiteral("0"),
+                                        QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    QVERIFY2(xvfb.waitForStarted(10000), "Xvfb did not start");
+    QVERIFY(QTest::qWaitFor([&] { return xvfb.canReadLine(); }, 10000));
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine()).trimmed();
+
+    DemoServer server;
+    AgentFixture agent;
+    agent.setDisplay(display);
+    startLoggedIn(server, agent);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(agent.waitForLog("no tray yet", 5000));
+    QVERIFY(agent.isRunning());
+
+    QProcess tray;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    tray.setProcessEnvironment(env);
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"),
+                                          QStringLiteral("--SetDockType"), QStringLiteral("true")});
+    QVERIFY2(tray.waitForStarted(10000), "trayer did not start");
+    // The agent tries again every 5 s.
+    QVERIFY2(agent.waitForLog("tray icon added", 20000), agent.log().constData());
+    agent.stop();
+    tray.kill();
+    tray.waitForFinished(5000);
+    xvfb.kill();
+    xvfb.waitForFinished(5000);
 }
 
 void TestAgentSystem::keepsPollingThroughServerFaults_data()
