@@ -180,17 +180,24 @@ void TFrm_mivomain::TrayIconMessage(int mouseMessage)
     Timer1->start();
 }
 
+namespace {
+// A status switch: the flag turns over and its menu item shows it.
+void toggle(bool &flag, QAction *item)
+{
+    flag = !flag;
+    item->setChecked(flag);
+}
+} // namespace
+
 void TFrm_mivomain::N21Click()
 {
-    Settings.AutoRun = !Settings.AutoRun;
-    N21->setChecked(Settings.AutoRun);
+    toggle(Settings.AutoRun, N21);
     SaveSettings();
 }
 
 void TFrm_mivomain::N22Click()
 {
-    Settings.NoPopup = !Settings.NoPopup;
-    N22->setChecked(Settings.NoPopup);
+    toggle(Settings.NoPopup, N22);
     if (!Settings.NoPopup)
         move(Motion.hiddenLeft(), y());
     SaveSettings();
@@ -198,15 +205,13 @@ void TFrm_mivomain::N22Click()
 
 void TFrm_mivomain::N8Click()
 {
-    Settings.NoSound = !Settings.NoSound;
-    N8->setChecked(Settings.NoSound);
+    toggle(Settings.NoSound, N8);
     SaveSettings();
 }
 
 void TFrm_mivomain::N23Click()
 {
-    Settings.ShowErrors = !Settings.ShowErrors;
-    N23->setChecked(Settings.ShowErrors);
+    toggle(Settings.ShowErrors, N23);
     SaveSettings();
 }
 
