@@ -151,6 +151,9 @@ public:
     bool MenuOpen = false;
     int BlinkPhase = 0;
     TrayTip TrayTipData;
+    // The last over-long tip written to Errors.txt: the status refreshes every 3 s, and the
+    // same tip logged each time would grow the log by megabytes a day.
+    QString LoggedLongTip;
     StatusPicture TrayPicture = StatusPicture::Application;
     MessageWindowMotion Motion;
     HideCountdown Countdown;

@@ -95,8 +95,10 @@ void TFrm_mivomain::SetTrayTip(const QString &text)
     facts.SpeedAverage = Speed.SpeedAverage;
     facts.MemoryMB = Watchdog.memoryMB();
     TrayTipData = composeTrayTip(text, facts);
-    if (TrayTipData.truncated)
+    if (TrayTipData.truncated && TrayTipData.composed != LoggedLongTip) {
         LogError(QStringLiteral("提示字符串过长，系统将自动截取！") + TrayTipData.composed);
+        LoggedLongTip = TrayTipData.composed;
+    }
     if (timer3)
         Timer3->start();
 }

@@ -36,7 +36,7 @@ private slots:
     void statusSwitchesSaveEveryKey_data();
     void statusSwitchesSaveEveryKey();
     void quietModeOffParksTheWindow();
-    void longTipIsCutAndLoggedAtEveryRefresh();
+    void longTipIsCutAndLoggedOncePerTip();
     void openingWhileOfflineOnlyNotifies();
     void samplesFoldIntoTheAverage();
     void everySixthExceptionWarns();
@@ -217,19 +217,23 @@ void TestMainWindow::quietModeOffParksTheWindow()
     QCOMPARE(m_agent->x(), 1024 - 252);
 }
 
-void TestMainWindow::longTipIsCutAndLoggedAtEveryRefresh()
+void TestMainWindow::longTipIsCutAndLoggedOncePerTip()
 {
     m_agent->Online = true;
     m_agent->MessageCount = 3;
     m_agent->UserName = QStringLiteral("市场营销部华东区域销售业务主管");
     m_agent->RefreshStatus();
     m_agent->RefreshStatus();
-    QCOMPARE(errorLog().count(QStringLiteral("提示字符串过长，系统将自动截取！当前您有3条新消息！")), 2);
+    QCOMPARE(errorLog().count(QStringLiteral("提示字符串过长，系统将自动截取！当前您有3条新消息！")), 1);
     QCOMPARE(m_agent->TrayTipData.bytes.size(), 64);
     // The blinking moved on with each refresh.
     QCOMPARE(m_agent->BlinkPhase, 0);
     m_agent->RefreshStatus();
     QCOMPARE(m_agent->TrayPicture, StatusPicture::NewMessages);
+    // A tip that says something new is logged again.
+    m_agent->MessageCount = 4;
+    m_agent->RefreshStatus();
+    QCOMPARE(errorLog().count(QStringLiteral("提示字符串过长，系统将自动截取！当前您有4条新消息！")), 1);
 }
 
 void TestMainWindow::openingWhileOfflineOnlyNotifies()
