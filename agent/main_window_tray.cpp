@@ -95,9 +95,16 @@ void TFrm_mivomain::SetTrayTip(const QString &text)
     facts.SpeedAverage = Speed.SpeedAverage;
     facts.MemoryMB = Watchdog.memoryMB();
     TrayTipData = composeTrayTip(text, facts);
-    if (TrayTipData.truncated && TrayTipData.composed != LoggedLongTip) {
-        LogError(QStringLiteral("提示字符串过长，系统将自动截取！") + TrayTipData.composed);
-        LoggedLongTip = TrayTipData.composed;
+    if (TrayTipData.truncated) {
+        // The memory figure at the end changes with nearly every reading; it does not make
+        // the tip a new one worth another line.
+        const QString memoryLine = QStringLiteral("内存：");
+        const int memoryAt = TrayTipData.composed.lastIndexOf(memoryLine);
+        const QString tip = memoryAt >= 0 ? TrayTipData.composed.left(memoryAt) : TrayTipData.composed;
+        if (tip != LoggedLongTip) {
+            LogError(QStringLiteral("提示字符串过长，系统将自动截取！") + TrayTipData.composed);
+            LoggedLongTip = tip;
+        }
     }
     if (timer3)
         Timer3->start();

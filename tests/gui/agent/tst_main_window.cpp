@@ -223,6 +223,10 @@ void TestMainWindow::longTipIsCutAndLoggedOncePerTip()
     m_agent->MessageCount = 3;
     m_agent->UserName = QStringLiteral("市场营销部华东区域销售业务主管");
     m_agent->RefreshStatus();
+    // A new memory reading alone does not make it a new tip.
+    WorkingSet::setOverride(qint64(41.3 * 1024 * 1024));
+    m_agent->Watchdog.check();
+    WorkingSet::setOverride(std::nullopt);
     m_agent->RefreshStatus();
     QCOMPARE(errorLog().count(QStringLiteral("提示字符串过长，系统将自动截取！当前您有3条新消息！")), 1);
     QCOMPARE(m_agent->TrayTipData.bytes.size(), 64);
