@@ -42,7 +42,18 @@ cleanup() {
 trap 'cleanup; exit 130' INT TERM
 trap cleanup EXIT
 
-"$build/bin/oa-demo-server" --port "${PELLARO_RUN_PORT:-0}" >"$server_out" 2>"$run/oa-demo-server.log" &
+# The demo server's data, plus the full-upgrade program and its published checksum, so the
+# customization dialog's upgrade works against the demo server as it would against a real one.
+data="$run/oadata"
+rm -rf "$data"
+cp -r "$here/oaserver/data" "$data"
+if [ -x "$build/bin/nimbraupdate" ]; then
+  mkdir -p "$data/www/nimbra"
+  cp -f "$build/bin/nimbraupdate" "$data/www/nimbra/nimbraupdate"
+  (cd "$data/www/nimbra" && sha256sum nimbraupdate >nimbraupdate.sha256)
+fi
+
+"$build/bin/oa-demo-server" --port "${PELLARO_RUN_PORT:-0}" --data "$data" >"$server_out" 2>"$run/oa-demo-server.log" &
 pids+=($!)
 address=""
 for _ in $(seq 100); do
@@ -56,6 +67,9 @@ case "$address" in */) ;; *) address="$address/" ;; esac
 # sysfile.ini for the demo user demo/demo (the password goes in on standard input and is
 # stored scrambled, readable by the user alone); sysclient.ini is the server's master copy.
 printf 'demo\n' | "$build/bin/nimbra-settings" "$run/sysfile.ini" "$address" demo
+# The maker's addresses point at the demo server ([system] is the file's only section).
+printf 'upgradeurl=%snimbra/nimbraupdate\r\nmakersite=%s\r\nproductpage=%shelp.html\r\n' \
+  "$address" "$address" "$address" >>"$run/sysfile.ini"
 cp -f "$here/oaserver/data/sysclient.ini" "$run/sysclient.ini"
 
 "$run/Nimbra" 2>"$run/Nimbra.log" &
