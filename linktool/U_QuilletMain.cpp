@@ -1,5 +1,9 @@
 #include "U_QuilletMain.h"
 
+#include "status_panels.h"
+
+#include <algorithm>
+
 #include "app_message_box.h"
 #include "browser.h"
 #include "credential_requester.h"
@@ -26,7 +30,7 @@
 
 namespace {
 
-constexpr int PanelWidths[4] = {250, 200, 120, 50};
+constexpr std::array<int, 4> PanelWidths = {250, 200, 120, 50};
 
 QString &titleStore()
 {
@@ -186,26 +190,15 @@ bool Tfrm_QuilletMain::eventFilter(QObject *watched, QEvent *event)
 
 void Tfrm_QuilletMain::buildStatusBar()
 {
-    for (int i = 0; i < 4; ++i) {
-        auto *panel = new QLabel(this);
-        panel->setObjectName(QStringLiteral("Panel%1").arg(i));
-        panel->setFrameStyle(QFrame::Panel | (i == 2 ? QFrame::Raised : QFrame::Sunken));
-        panel->setMinimumWidth(PanelWidths[i]);
-        if (i < 3)
-            panel->setFixedWidth(PanelWidths[i]);
-        statusBar()->addWidget(panel, i == 3 ? 1 : 0);
-        Panels[i] = panel;
-        if (i == 0) {
-            // Progress of a running conversion or upload, beside the action's text.
-            Progress = new QProgressBar(this);
-            Progress->setObjectName(QStringLiteral("Progress"));
-            Progress->setFixedWidth(110);
-            Progress->setVisible(false);
-            statusBar()->addWidget(Progress);
-        }
-    }
+    const auto panels = addStatusPanels(statusBar(), PanelWidths);
+    std::copy(panels.begin(), panels.end(), std::begin(Panels));
+    // Progress of a running conversion or upload, beside the action's text.
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setFixedWidth(110);
+    Progress->setVisible(false);
+    statusBar()->insertWidget(1, Progress);
     Panels[3]->setText(QStringLiteral("Tandora办公OA系统——Pellaro"));
-    statusBar()->setSizeGripEnabled(false);
 }
 
 void Tfrm_QuilletMain::setPanelText(int index, const QString &text)

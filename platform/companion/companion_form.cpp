@@ -1,5 +1,9 @@
 #include "companion_form.h"
 
+#include "status_panels.h"
+
+#include <algorithm>
+
 #include "agent_link.h"
 #include "app_message_box.h"
 #include "browser.h"
@@ -21,7 +25,7 @@
 
 namespace {
 
-constexpr int PanelWidths[4] = {200, 200, 250, 50};
+constexpr std::array<int, 4> PanelWidths = {200, 200, 250, 50};
 
 } // namespace
 
@@ -66,17 +70,8 @@ CompanionForm::~CompanionForm()
 
 void CompanionForm::buildStatusBar()
 {
-    for (int i = 0; i < 4; ++i) {
-        auto *panel = new QLabel(this);
-        panel->setFrameStyle(QFrame::Panel | (i == 2 ? QFrame::Raised : QFrame::Sunken));
-        panel->setMinimumWidth(PanelWidths[i]);
-        if (i < 3)
-            panel->setFixedWidth(PanelWidths[i]);
-        // The last panel reaches to the window's edge, as the clock needs the room.
-        statusBar()->addWidget(panel, i == 3 ? 1 : 0);
-        Panels[i] = panel;
-    }
-    statusBar()->setSizeGripEnabled(false);
+    const auto panels = addStatusPanels(statusBar(), PanelWidths);
+    std::copy(panels.begin(), panels.end(), std::begin(Panels));
 }
 
 void CompanionForm::buildPopupMenu()
