@@ -40,16 +40,16 @@ QString FaultOrders::normalPage(const QString &page)
     return p;
 }
 
-bool FaultOrders::addFromSpec(const QString &spec, QString *error)
+bool FaultOrders::addFromText(const QString &text, QString *error)
 {
-    const qsizetype eq = spec.indexOf(QLatin1Char('='));
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
     if (eq <= 0) {
-        *error = QStringLiteral("fault order \"%1\" is not PAGE=KIND[:ARG]").arg(spec);
+        *error = QStringLiteral("fault order \"%1\" is not PAGE=KIND[:ARG]").arg(text);
         return false;
     }
-    const QString order = spec.mid(eq + 1);
+    const QString order = text.mid(eq + 1);
     const qsizetype colon = order.indexOf(QLatin1Char(':'));
-    return set(spec.left(eq), colon < 0 ? order : order.left(colon),
+    return set(text.left(eq), colon < 0 ? order : order.left(colon),
                colon < 0 ? QString() : order.mid(colon + 1), 0, error);
 }
 

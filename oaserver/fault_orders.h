@@ -30,7 +30,7 @@ public:
     static QString nameOf(FaultKind kind);
 
     // "PAGE=KIND[:ARG]", as given on the command line.
-    bool addFromSpec(const QString &spec, QString *error);
+    bool addFromText(const QString &text, QString *error);
     // arg empty: the kind's default. count 0: until cleared.
     bool set(const QString &page, const QString &kind, const QString &arg, int count, QString *error);
     void clear(const QString &page);

@@ -85,8 +85,8 @@ int main(int argc, char **argv)
     }
 
     OaServer server(data, uploads);
-    for (const QString &spec : options.faultSpecs) {
-        if (!server.faults().addFromSpec(spec, &error)) {
+    for (const QString &text : options.faultOrderTexts) {
+        if (!server.faults().addFromText(text, &error)) {
             std::fprintf(stderr, "oa-demo-server: %s\n", qPrintable(error));
             return 2;
         }

@@ -55,7 +55,7 @@ bool parseOptions(const QStringList &arguments, ServerOptions *options, int *exi
     options->bind = parser.value(bindOpt);
     options->dataDir = parser.value(dataOpt);
     options->uploadsDir = parser.value(uploadsOpt);
-    options->faultSpecs = parser.values(faultOpt);
+    options->faultOrderTexts = parser.values(faultOpt);
     options->digestRequested = parser.isSet(digestOpt);
     options->digestOf = parser.value(digestOpt);
     return true;

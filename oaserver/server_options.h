@@ -11,7 +11,7 @@ struct ServerOptions {
     int port = 0;                // 0: a free port chosen by the system
     QString dataDir;             // empty: the data folder that ships with the server
     QString uploadsDir;          // empty: a temporary folder removed at exit
-    QStringList faultSpecs;      // PAGE=KIND[:ARG]
+    QStringList faultOrderTexts;      // PAGE=KIND[:ARG]
     QString digestOf;            // --digest: print a password digest and stop
     bool digestRequested = false;
 };
