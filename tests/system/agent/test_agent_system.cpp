@@ -111,9 +111,13 @@ void TestAgentSystem::announcesMessagesAndHidesAfterCountdown()
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const int workWidth = area.right() + 1 - area.left();
     const int workHeight = area.bottom() + 1 - area.top();
-    AgentFixture::Window window = agent.mainWindow();
-    QVERIFY(window.found);
-    QVERIFY(window.viewable);
+    // The tools read the X server, which may be a step behind the agent's log on a busy
+    // machine: look again until the window is there.
+    AgentFixture::Window window;
+    QVERIFY(QTest::qWaitFor([&] {
+        window = agent.mainWindow();
+        return window.found && window.viewable;
+    }, 15000));
     QCOMPARE(window.geometry.x(), workWidth - 250 - 2);
     QCOMPARE(window.geometry.size(), QSize(250, 184));
     // The slide stops at the first 15-pixel step above the resting place.
@@ -125,8 +129,10 @@ void TestAgentSystem::announcesMessagesAndHidesAfterCountdown()
     // The countdown of 30 s hides it again, parked to the right of the work area.
     const qsizetype mark = agent.log().size();
     QVERIFY2(agent.waitForLog("message window hidden", 45000, mark), agent.log().constData());
-    window = agent.mainWindow();
-    QVERIFY(!window.viewable);
+    QVERIFY(QTest::qWaitFor([&] {
+        window = agent.mainWindow();
+        return window.found && !window.viewable;
+    }, 15000));
     QCOMPARE(window.geometry.x(), workWidth + 20);
     QVERIFY(agent.isRunning());
     QCOMPARE(agent.errorCount(QStringLiteral("系统未获异常")), 0);
