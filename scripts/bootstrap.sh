@@ -9,11 +9,12 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools libqt6svg6
   qt6-webengine-dev qt6-webengine-dev-tools
   qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins
-  libgl-dev libxkbcommon-dev
+  libgl-dev libxkbcommon-dev libxcb1-dev
   libcpp-httplib-dev libssl-dev
   xvfb xauth trayer dbus dbus-x11 x11-utils xdotool imagemagick
   libreoffice-writer-nogui libreoffice-calc-nogui
   desktop-file-utils fonts-wqy-microhei sox
+  qt6-translations-l10n
 )
 
 missing=()
