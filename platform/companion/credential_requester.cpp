@@ -49,7 +49,7 @@ bool CredentialRequester::requestCredentials(const char *marker)
     return m_credentials.Authenticated;
 }
 
-void CredentialRequester::ParseCredentialReply(const QByteArray &text)
+void CredentialRequester::parseCredentialReply(const QByteArray &text)
 {
     if (!::ParseCredentialReply(text, m_credentials)) {
         qCDebug(lcCompanionCredentials) << "copy-data text that is no reply ignored," << text.size()
