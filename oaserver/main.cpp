@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -49,6 +50,9 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     // A client that hangs up must not end the server.
     signal(SIGPIPE, SIG_IGN);
+    // Big buffers (form bodies, log entries) go back to the system when freed;
+    // glibc's sliding threshold would keep them in every worker's arena for good.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // The server bounds its connections itself; a low descriptor limit would
     // make accepts fail before that bound is reached.
     rlimit files{};

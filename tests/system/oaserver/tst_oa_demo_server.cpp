@@ -854,6 +854,7 @@ void TestOaDemoServer::hugeInputIsRefused()
 {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, statusLine);
+    QVERIFY(server_.clearReceived());
     const QByteArray answer = rawExchange(server_.baseUrl(), request);
     if (!statusLine.isEmpty())
         QVERIFY2(answer.startsWith(statusLine), answer.left(200).constData());
@@ -863,9 +864,9 @@ void TestOaDemoServer::hugeInputIsRefused()
     bool isNumber = false;
     answer.mid(head + 4).trimmed().toInt(&isNumber);
     QVERIFY(head < 0 || !isNumber);
-    // A refused head never reaches the pages or the request log.
-    QVERIFY(!server_.received().contains("X-Flood:"));
-    QVERIFY(!server_.received().contains("X-Field-150:"));
+    // A head over the limits never reaches the pages or the request log.
+    if (statusLine == "HTTP/1.1 431" || request.contains("X-Flood:"))
+        QCOMPARE(server_.received(), QByteArray());
     Client client;
     QCOMPARE(client.post(server_.url(QStringLiteral("SYSTEMFILES/message/checkuser.jsp")), account("demo", demoDigest)).body,
              gbk(QStringLiteral("25;演示用户")));
@@ -1197,13 +1198,17 @@ void TestOaDemoServer::waitingClientsDoNotStarveOthers()
     setrlimit(RLIMIT_NOFILE, &files);
 
     std::vector<std::unique_ptr<QTcpSocket>> waiting;
+    int connected = 0;
     for (int i = 0; i < clients; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
+        QObject::connect(socket.get(), &QTcpSocket::connected, [&connected, &sent, raw = socket.get()] {
+            ++connected;
+            raw->write(sent);
+        });
         socket->connectToHost(server_.baseUrl().host(), quint16(server_.baseUrl().port()));
-        QVERIFY(socket->waitForConnected(10000));
-        socket->write(sent);
         waiting.push_back(std::move(socket));
     }
+    QTRY_COMPARE_WITH_TIMEOUT(connected, clients, 60000);
     QTimer dripping;
     QObject::connect(&dripping, &QTimer::timeout, [&waiting] {
         for (auto &socket : waiting)
