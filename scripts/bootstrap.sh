@@ -14,7 +14,7 @@ packages=(
   xvfb xauth trayer dbus dbus-x11 x11-utils xdotool imagemagick
   libreoffice-writer-nogui libreoffice-calc-nogui
   desktop-file-utils fonts-wqy-microhei sox
-  qt6-translations-l10n
+  file lintian qt6-translations-l10n
 )
 
 missing=()
