@@ -5,6 +5,7 @@
 #include "skivara_window.h"
 
 #include "app_message_box.h"
+#include "application_title.h"
 #include "attachment_upload.h"
 #include "clock.h"
 #include "credential_requester.h"
@@ -15,14 +16,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 namespace {
 
 // Plain messages carry the application's title and no icon, as the platform's own do.
 void showPlain(const QString &text, QWidget *parent)
 {
-    AppMessageBox::show(text, QGuiApplication::applicationDisplayName(), AppMessageBox::MbOk, parent);
+    AppMessageBox::show(text, ApplicationTitle::get(), AppMessageBox::MbOk, parent);
 }
 
 // Failures the send does not expect end the program in the words of the error box.

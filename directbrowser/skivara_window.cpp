@@ -4,6 +4,7 @@
 #include "ansi_text.h"
 #include "app_exceptions.h"
 #include "app_message_box.h"
+#include "application_title.h"
 #include "bus_classes.h"
 #include "clock.h"
 #include "credential_requester.h"
@@ -31,7 +32,7 @@ SkivaraWindow::SkivaraWindow(Browser *browser, const LaunchCode &code,
 {
     const QString caption = skivaraCaption(m_code.typeId);
     setCaption(caption);
-    QGuiApplication::setApplicationDisplayName(caption);
+    ApplicationTitle::set(caption);
 
     // Three quarters of the screen's width and four fifths of its height, centred.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -110,7 +111,7 @@ void SkivaraWindow::openStartPage()
     }
 
     // Plain messages carry the application's title, as the platform's own do.
-    const QString plainCaption = QGuiApplication::applicationDisplayName();
+    const QString plainCaption = ApplicationTitle::get();
     const TargetPageLookup target = skivaraTargetPage(m_code.typeId, login.G_Path);
     if (target.result == TargetPageLookup::IniMissing) {
         qCWarning(lcSkivara) << "no sysclient.ini in" << login.G_Path;

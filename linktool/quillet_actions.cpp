@@ -6,6 +6,7 @@
 
 #include "ansi_text.h"
 #include "app_message_box.h"
+#include "application_title.h"
 #include "attachment_upload.h"
 #include "browser.h"
 #include "clock.h"
@@ -48,7 +49,7 @@ private:
 void QuilletWindow::showErrorBox(const QString &message)
 {
     // The run-time's default error box: the application's title, the error icon.
-    AppMessageBox::show(message, applicationTitle(), AppMessageBox::MbOk | AppMessageBox::MbIconError, this);
+    AppMessageBox::show(message, ApplicationTitle::get(), AppMessageBox::MbOk | AppMessageBox::MbIconError, this);
 }
 
 ConvertResult QuilletWindow::runConversion()
@@ -200,5 +201,6 @@ void QuilletWindow::sendDocument()
         return;
     }
     setPanelText(0, QStringLiteral("正在访问服务器..."));
+    m_visitingRecordPage = true;
     m_browser->Navigate(Browser::encodedAddress(*address), Browser::NoReadFromCache);
 }

@@ -3,6 +3,7 @@
 #include "bus_classes.h"
 #include "quillet_window.h"
 #include "app_message_box.h"
+#include "application_title.h"
 #include "desk_bus.h"
 #include "pellaro_application.h"
 #include "quillet_log.h"
@@ -30,7 +31,7 @@ QuilletStart checkQuilletStart(const QStringList &arguments)
     const std::optional<int> mode = QuilletMode::read(arguments.at(0));
     if (!mode) {
         AppMessageBox::show(QStringLiteral("“%1”不是有效的整数！").arg(arguments.at(0)),
-                            QuilletWindow::applicationTitle(),
+                            ApplicationTitle::get(),
                             AppMessageBox::MbOk | AppMessageBox::MbIconError);
         start.exitCode = 2;
         return start;
@@ -62,7 +63,7 @@ int runQuillet(PellaroApplication &app, const QStringList &arguments)
     if (!start.run)
         return start.exitCode;
 
-    QuilletWindow::setApplicationTitle(QStringLiteral("Pellaro"));
+    ApplicationTitle::set(QStringLiteral("Pellaro"));
     QuilletWindow form(new WebBrowser, start.mode, start.document);
     QObject::connect(&form, &QuilletWindow::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

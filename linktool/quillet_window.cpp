@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app_message_box.h"
+#include "application_title.h"
 #include "browser.h"
 #include "credential_requester.h"
 #include "desk_window.h"
@@ -33,23 +34,7 @@ namespace {
 
 constexpr std::array<int, 4> PanelWidths = {250, 200, 120, 50};
 
-QString &titleStore()
-{
-    static QString title = QStringLiteral("Pellaro");
-    return title;
-}
-
 } // namespace
-
-QString QuilletWindow::applicationTitle()
-{
-    return titleStore();
-}
-
-void QuilletWindow::setApplicationTitle(const QString &title)
-{
-    titleStore() = title;
-}
 
 QuilletWindow::QuilletWindow(Browser *browser, int mode, const QString &document, QWidget *parent)
     : QMainWindow(parent)
@@ -91,6 +76,14 @@ QuilletWindow::QuilletWindow(Browser *browser, int mode, const QString &document
     connect(m_busWindow, &DeskWindow::activateRequested, this,
             [this] { qCInfo(lcQuillet) << "brought to the front by a second start"; });
     connect(m_browser, &Browser::WindowClosing, this, &QuilletWindow::onBrowserWindowClosing);
+    // The record's page is there: the send is over and its progress panel empty again, as
+    // after the upload; "正在访问服务器..." would go on claiming a visit still running.
+    connect(m_browser, &Browser::DocumentComplete, this, [this] {
+        if (!m_visitingRecordPage)
+            return;
+        m_visitingRecordPage = false;
+        setPanelText(0, QString());
+    });
 
     resize(718, 449);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -231,7 +224,7 @@ void QuilletWindow::prepareSend()
         return;
     m_started = true;
 
-    setApplicationTitle(QStringLiteral("Pellaro-") + m_documentPath);
+    ApplicationTitle::set(QStringLiteral("Pellaro-") + m_documentPath);
     m_sendButton->setText(QuilletMode::word(m_mode));
     setWindowTitle(QuilletMode::caption(m_mode, m_documentPath));
 

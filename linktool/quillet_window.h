@@ -35,11 +35,6 @@ public:
     QuilletWindow(Browser *browser, int mode, const QString &document, QWidget *parent = nullptr);
     ~QuilletWindow() override;
 
-    // The title the default error box carries ("Pellaro", then "Pellaro-" + the
-    // document once the window is shown).
-    static QString applicationTitle();
-    static void setApplicationTitle(const QString &title);
-
     // Handlers. prepareSend runs once, right after the window is first shown: it asks the
     // agent for the login and finds the page of the record to come.
     void prepareSend();
@@ -129,5 +124,6 @@ private:
     bool m_ready = false;
     bool m_busy = false;
     bool m_closing = false;     // the user or the system asked to end during an action
+    bool m_visitingRecordPage = false; // the send opened the record's page, not yet loaded
     bool m_terminating = false; // ending without the closing question
 };

@@ -1,3 +1,4 @@
+#include "application_title.h"
 #include "lumeno_window.h"
 #include "pellaro_application.h"
 #include "web_browser.h"
@@ -13,7 +14,7 @@ int main(int argc, char **argv)
     const std::optional<ViewerArguments> arguments = ViewerArguments::parse(app.arguments().mid(1));
     if (!arguments)
         return 0;
-    QGuiApplication::setApplicationDisplayName(LumenoWindow::applicationTitle());
+    ApplicationTitle::set(LumenoWindow::applicationTitle());
     LumenoWindow form(new WebBrowser, *arguments);
     QObject::connect(&form, &CompanionWindow::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -6,6 +6,7 @@
 #include "desk_window.h"
 #include "oa_page_address.h"
 #include "outside_log.h"
+#include "window_placement.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -19,6 +20,7 @@ CalendoWindow::CalendoWindow(Browser *browser, const CalendoArgument &argument, 
 {
     setWindowTitle(caption());
     resize(720, 540);
+    WindowPlacement::placeCentred(this);
     m_browser->setParent(this);
 
     stateLabel = new QLabel(this);

@@ -1,4 +1,5 @@
 // Calendo, the personal schedule: program entry.
+#include "application_title.h"
 #include "calendo_window.h"
 #include "bus_classes.h"
 #include "desk_bus.h"
@@ -14,7 +15,7 @@ int main(int argc, char **argv)
     WebEngineSetup::prepare();
     PellaroApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Calendo"));
-    QGuiApplication::setApplicationDisplayName(CalendoWindow::caption());
+    ApplicationTitle::set(CalendoWindow::caption());
 
     const std::optional<CalendoArgument> argument = CalendoArgument::parse(app.arguments().value(1));
     if (!argument || app.arguments().size() != 2) {

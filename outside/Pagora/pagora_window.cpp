@@ -3,6 +3,7 @@
 #include "ansi_text.h"
 #include "app_message_box.h"
 #include "outside_log.h"
+#include "window_placement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,6 +68,7 @@ PagoraWindow::PagoraWindow(DocumentExporter &exporter, QWidget *parent)
 {
     setWindowTitle(Caption);
     resize(640, 480);
+    WindowPlacement::placeCentred(this);
 
     fileEdit = new QLineEdit(this);
     fileEdit->setObjectName(QStringLiteral("fileEdit"));

@@ -2,6 +2,7 @@
 
 #include "bus_classes.h"
 #include "tabsight_window.h"
+#include "application_title.h"
 #include "desk_bus.h"
 #include "outside_log.h"
 #include "pellaro_application.h"
@@ -28,7 +29,7 @@ int runTabsight(PellaroApplication &app, const QStringList &arguments)
         return 0;
     }
 
-    QGuiApplication::setApplicationDisplayName(start.caption);
+    ApplicationTitle::set(start.caption);
     TabsightWindow form(new WebBrowser, start);
     QObject::connect(&form, &CompanionWindow::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 #include "credential_texts.h"
 #include "oa_page_address.h"
 #include "outside_log.h"
+#include "window_placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,8 +24,10 @@ TabsightWindow::TabsightWindow(Browser *browser, const ViewerCommandLine::Parsed
         const int width = area.width() * 3 / 4;
         const int height = area.height() * 4 / 5;
         resize(width, height);
-        move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
     }
+    // Centred, and a step away from a window of the suite already there (Skivara has
+    // the same size).
+    WindowPlacement::placeCentred(this);
 }
 
 QByteArray TabsightWindow::functionMarker(int slot)

@@ -1,6 +1,7 @@
 #include "app_message_box.h"
 
 #include "app_log.h"
+#include "window_title.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -136,6 +137,9 @@ int show(const QString &text, const QString &caption, unsigned flags, QWidget *p
     box.dismissable = onEscape != 0;
     if (onEscape != 0)
         box.setEscapeButton(buttons.value(answers.indexOf(onEscape)));
+    // A box without a caption has an empty title bar, not the program's name.
+    if (caption.isEmpty())
+        WindowTitle::showEmpty(&box);
     box.exec();
 
     const int index = buttons.indexOf(box.clickedButton());

@@ -1,10 +1,17 @@
 #include "pellaro_application.h"
 
 #include "app_log.h"
+#include "display_platform.h"
+#include "qt_translations.h"
 #include "termination_signals.h"
 
-PellaroApplication::PellaroApplication(int &argc, char **argv) : QApplication(argc, argv)
+// The window system is chosen before Qt's application object starts on one: XWayland in
+// a Wayland session. Qt's own texts (standard buttons, menus) are Chinese, as the
+// programs' own are.
+PellaroApplication::PellaroApplication(int &argc, char **argv)
+    : QApplication(DisplayPlatform::prepare(argc, argv), argv)
 {
+    QtTranslations::install(*this);
     // Tells the desktop bus that an exception of a message handler may be thrown again
     // from the event loop, where notify() catches it.
     setProperty("pellaroCatchesExceptions", true);

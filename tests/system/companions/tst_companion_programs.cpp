@@ -9,6 +9,7 @@
 #include "event_wait.h"
 #include "private_bus_main.h"
 #include "program_run.h"
+#include "server_window_title.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -39,23 +40,26 @@ QString run(const QString &program, const QStringList &arguments, int timeoutMs 
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// Presses Return in the program's message box whose title holds caption, as a user
-// would: the box is looked for on the display (among that program's windows alone, as
-// other tests share the display) and given the keyboard first.
+// The program's window whose title on the X server is exactly caption, as the window
+// manager shows it; 0 when none comes within the time.
+quint32 windowTitled(const ProgramRun &program, const QString &caption, int timeoutMs = 20000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    quint32 window = 0;
+    while ((window = ServerWindows::findByTitle(program.pid(), caption)) == 0 && !deadline.hasExpired())
+        waitFor(200);
+    return window;
+}
+
+// Presses Return in the program's message box titled caption, as a user would: the box
+// is looked for on the display (among that program's windows alone, as other tests
+// share the display) and given the keyboard first.
 bool answerBox(const ProgramRun &program, const QString &caption)
 {
-    QString window;
-    const QDeadlineTimer deadline(20000);
-    while (window.isEmpty() && !deadline.hasExpired()) {
-        window = run(QStringLiteral("xdotool"),
-                     {"search", "--pid", QString::number(program.pid()), "--name", caption})
-                     .section('\n', 0, 0);
-        if (window.isEmpty())
-            waitFor(200);
-    }
-    if (window.isEmpty())
+    const quint32 window = windowTitled(program, caption);
+    if (window == 0)
         return false;
-    QProcess::execute(QStringLiteral("xdotool"), {"windowfocus", "--sync", window});
+    QProcess::execute(QStringLiteral("xdotool"), {"windowfocus", "--sync", QString::number(window)});
     return QProcess::execute(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "Return"}) == 0;
 }
 
@@ -157,6 +161,8 @@ private slots:
         skivara.start(agent.directory() + "Skivara", {"9000"}, env());
         const QString loaded = skivara.waitForLine("page loaded in", 30000);
         QVERIFY2(!loaded.isEmpty(), qPrintable(skivara.output()));
+        // The title bar shows the caption alone.
+        QVERIFY(windowTitled(skivara, DirectCaption) != 0);
 
         const QString digest = QString::fromLatin1(
             QCryptographicHash::hash("demo", QCryptographicHash::Md5).toHex());
@@ -243,6 +249,8 @@ private slots:
             return;
         }
         QVERIFY(waitForWindow("Tfrm_Lumeno", caption));
+        // The title bar shows the caption alone, nothing of the application's title.
+        QVERIFY2(windowTitled(lumeno, caption) != 0, qPrintable(caption));
         QVERIFY2(!lumeno.waitForLine("loaded").isEmpty(), qPrintable(lumeno.output()));
         QVERIFY(lumeno.isRunning()); // the agent runs: the clock leaves it open
     }

@@ -4,11 +4,13 @@
 // refresh with and without the question, the slow-load question, and the error handler.
 #include "skivara_window.h"
 #include "app_message_box.h"
+#include "application_title.h"
 #include "browser.h"
 #include "demo_server.h"
 #include "desk_bus.h"
 #include "event_wait.h"
 #include "private_bus_main.h"
+#include "server_window_title.h"
 #include "stand_in_agent.h"
 #include "web_browser.h"
 
@@ -154,10 +156,12 @@ private slots:
         QVERIFY(agent.start(StandInAgent::reply(demoLogin())));
         SkivaraWindow form(new WebBrowser, code(9));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tandora\u2014直登OA"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), form.windowTitle());
+        // The application's title is the caption too; the title bar shows the caption alone.
+        QCOMPARE(ApplicationTitle::get(), form.windowTitle());
         QVERIFY(form.isClockRunning());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(ServerWindows::title(quint32(form.winId())), std::optional<QString>(form.windowTitle()));
 
         QTRY_VERIFY_WITH_TIMEOUT(form.panelText(0).startsWith(QStringLiteral("速度:")), 30000);
         QVERIFY(form.isClockRunning());

@@ -468,6 +468,8 @@ void TestQuillet::sendsTheDocument()
     QTRY_COMPARE_WITH_TIMEOUT(form->browser()->LocationURL(), address, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!form->browser()->Busy() && form->browser()->HasDocument(), 30000);
     QVERIFY2(form->browser()->BodyText().contains(QStringLiteral("演示用户")), qPrintable(form->browser()->BodyText()));
+    // With the page there the send is over: its progress panel no longer claims a visit.
+    QTRY_COMPARE(form->panelText(0), QString());
     const QByteArray pageRequest = m_server.received(page.section('/', -1).section('?', 0, 0));
     QVERIFY2(pageRequest.contains("Cache-Control: no-cache"), pageRequest.constData());
 
