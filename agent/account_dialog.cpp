@@ -26,7 +26,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-Q_LOGGING_CATEGORY(lcAgentSetup, "nimbra.setup")
+Q_LOGGING_CATEGORY(lcAccountDialog, "nimbra.setup")
 
 namespace {
 const QString kCaption = QStringLiteral("精灵设置");
@@ -303,7 +303,7 @@ bool AccountDialog::storeLoginEntry()
     if (!address)
         return false;
     if (!writeLoginEntry(Ansi::toUnicode(*address)))
-        qCWarning(lcAgentSetup) << "the login menu entry could not be written";
+        qCWarning(lcAccountDialog) << "the login menu entry could not be written";
     return true;
 }
 
@@ -316,7 +316,7 @@ void AccountDialog::applyOptions()
     s.ShowErrors = showErrorsBox->isChecked();
     s.NoSound = noSoundBox->isChecked();
     if (!setAutoRun(s.AutoRun, m_host.agentProgram()))
-        qCWarning(lcAgentSetup) << "the autostart entry could not be changed";
+        qCWarning(lcAccountDialog) << "the autostart entry could not be changed";
     m_host.saveSettings();
 }
 

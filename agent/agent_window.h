@@ -199,13 +199,11 @@ private:
     void buildControls();
     void buildTrayMenu();
     void tryAddTrayIcon();
-    void showTrayMenuAt(const QPoint &position);
     void restartAgent();
     void requestProgramEnd();
     void applyOAName();
     void enableFunctionItems(bool online);
     void reportUnhandled(const QString &className, const QString &message);
-    void parkWindow(int left, int top);
     // Switches the three timers on again, whatever their state.
     void timersOn();
     void messageWindowHide();

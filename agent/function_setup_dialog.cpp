@@ -24,7 +24,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcFunSetup, "nimbra.funsetup")
+Q_LOGGING_CATEGORY(lcFunctionSetup, "nimbra.funsetup")
 
 namespace {
 
@@ -335,7 +335,7 @@ void FunctionSetupDialog::fullUpgrade()
     default:
         // Fetching and starting report nothing, as before; the log tells why.
         if (!upgrade.detail().isEmpty())
-            qCWarning(lcFunSetup) << "full upgrade:" << upgrade.detail();
+            qCWarning(lcFunctionSetup) << "full upgrade:" << upgrade.detail();
         break;
     }
 }

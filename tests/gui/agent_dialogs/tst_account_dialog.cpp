@@ -52,7 +52,7 @@ private slots:
     void init();
     void cleanupTestCase() { WorkArea::setOverride(std::nullopt); }
 
-    void formShowFillsTheControls();
+    void showingFillsTheControls();
     void checksKeepTheDialogOpen_data();
     void checksKeepTheDialogOpen();
     void login_data();
@@ -111,7 +111,7 @@ void TestAccountDialog::fill(AccountDialog& dialog, const QString& url, const QS
     dialog.passwordEdit->setText(password);
 }
 
-void TestAccountDialog::formShowFillsTheControls()
+void TestAccountDialog::showingFillsTheControls()
 {
     DialogTestHost host;
     AgentSettings& s = host.settings();
@@ -259,7 +259,7 @@ void TestAccountDialog::login()
     QCOMPARE(settings.readText("system", "Errmsg"), QStringLiteral("1"));
     QCOMPARE(settings.readText("system", "nosound"), QStringLiteral("1"));
     QCOMPARE(host.settings().ServerAddress, saved);
-    QCOMPARE(host.UserID, resultId == QLatin1String("0") ? QString() : resultId);
+    QCOMPARE(host.userId, resultId == QLatin1String("0") ? QString() : resultId);
     // The first accepted login fetches the missing list.
     QCOMPARE(host.readFile(QStringLiteral("sysclient.ini")), listFetched ? serverList() : QByteArray());
     QCOMPARE(host.menuBuilds, listFetched ? 1 : 0);
