@@ -5,6 +5,7 @@
 #include "browser.h"
 #include "bus_classes.h"
 #include "desk_window.h"
+#include "ini_file.h"
 #include "light_browser.h"
 #include "link_label.h"
 #include "login_entry.h"
@@ -170,6 +171,10 @@ void AgentWindow::startUp()
     m_settings.AutoRun = false;
     settingsFile = agentDirectory() + QStringLiteral("sysfile.ini");
     functionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
+    // A save cut short (a crash, a kill) leaves its temporary copy, with the
+    // scrambled password in it; only this program writes these two files.
+    IniFile::removeLeftoverSaves(settingsFile);
+    IniFile::removeLeftoverSaves(functionListFile);
 
     int result = 1;
     if (QFile::exists(settingsFile) && QFile::exists(functionListFile)) {
