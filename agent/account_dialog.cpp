@@ -96,6 +96,8 @@ AccountDialog::AccountDialog(AgentHost& host, QWidget* parent)
     passwordLabel = label("passwordLabel", QStringLiteral("登录密码："), 70);
     passwordEdit = edit("passwordEdit", 70, 140);
     passwordEdit->setEchoMode(QLineEdit::Password);
+    // One "*" for each character, whatever the style would draw.
+    passwordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 
     networkTestLink = new LinkLabel(QStringLiteral("网络测试"), settingsGroup);
     networkTestLink->setObjectName(QStringLiteral("networkTestLink"));
@@ -143,7 +145,7 @@ AccountDialog::AccountDialog(AgentHost& host, QWidget* parent)
     connect(networkTestLink, &LinkLabel::clicked, this, [this] { guardedCall([this] { testNetwork(); }); });
     connect(listUpdateLink, &LinkLabel::clicked, this, [this] { guardedCall([this] { updateFunctionList(listUpdateLink); }); });
     addressEdit->installEventFilter(this);
-    timeOutEdit->installEventFilter(this);
+    // A double click in the field's text sets the default; on its arrows it steps twice.
     for (QObject* child : timeOutEdit->children()) {
         if (auto* line = qobject_cast<QLineEdit*>(child))
             line->installEventFilter(this);
@@ -157,7 +159,7 @@ bool AccountDialog::eventFilter(QObject* watched, QEvent* e)
             guardedCall([this] { openServerAddress(); });
             return true;
         }
-        if (watched == timeOutEdit || watched->parent() == timeOutEdit) {
+        if (watched->parent() == timeOutEdit && qobject_cast<QLineEdit*>(watched)) {
             resetTimeOut();
             return true;
         }

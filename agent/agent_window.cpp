@@ -11,7 +11,10 @@
 #include "login_entry.h"
 #include "working_set.h"
 
+#include <algorithm>
+
 #include <QAction>
+#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -141,7 +144,7 @@ void AgentWindow::buildControls()
     separator(137, bottomBar);
     userLabel = new QLabel(bottomBar);
     userLabel->setObjectName(QStringLiteral("userLabel"));
-    userLabel->setGeometry(142, 6, 102, 16);
+    userLabel->setGeometry(UserLabelLeft, 6, 102, 16);
     userLabel->setCursor(Qt::PointingHandCursor);
     userLabel->setToolTip(QStringLiteral("双击，快速直登OA"));
     userLabel->installEventFilter(this);
@@ -150,9 +153,38 @@ void AgentWindow::buildControls()
 
 void AgentWindow::updateUserLabel()
 {
-    userLabel->setText(userName.isEmpty()
-                           ? QStringLiteral("当前用户：未知  ")
-                           : QStringLiteral("当前用户：") + userName + QStringLiteral("  "));
+    setUserLabelText(userName.isEmpty() ? QStringLiteral("当前用户：未知  ")
+                                        : QStringLiteral("当前用户：") + userName + QStringLiteral("  "));
+}
+
+void AgentWindow::setUserLabelText(const QString &text)
+{
+    userLabel->setText(text);
+    layOutBottomBar();
+}
+
+// The user's name stays beside the countdown while it fits there, up to the window's
+// edge (102 pixels or more). A longer one gets a row of its own below the links, wrapped
+// where it must, and the page above gives up that height: the window keeps its size and
+// the name shows whole, in whatever font the desktop gives.
+void AgentWindow::layOutBottomBar()
+{
+    const QFontMetrics metrics = userLabel->fontMetrics();
+    const int lineHeight = std::max(16, metrics.height());
+    const int besideWidth = ClientWidth - UserLabelLeft - 4;
+    int barHeight = std::max(28, lineHeight + 12);
+    if (metrics.horizontalAdvance(userLabel->text().trimmed()) <= besideWidth) {
+        userLabel->setWordWrap(false);
+        userLabel->setGeometry(UserLabelLeft, (barHeight - lineHeight) / 2, besideWidth, lineHeight);
+    } else {
+        const int rowWidth = ClientWidth - 12;
+        userLabel->setWordWrap(true);
+        const int height = std::max(lineHeight, userLabel->heightForWidth(rowWidth));
+        userLabel->setGeometry(6, barHeight - 4, rowWidth, height);
+        barHeight += height;
+    }
+    bottomBar->setGeometry(0, ClientHeight - barHeight, ClientWidth, barHeight);
+    messageBrowser->widget()->setGeometry(0, 0, ClientWidth, ClientHeight - barHeight);
 }
 
 void AgentWindow::showEvent(QShowEvent *event)

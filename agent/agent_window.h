@@ -45,6 +45,8 @@ class AgentWindow : public QWidget, public AgentHost
 public:
     static constexpr int ClientWidth = 250;
     static constexpr int ClientHeight = 184;
+    // Where the user's label starts in the bottom bar, beside the countdown.
+    static constexpr int UserLabelLeft = 142;
 
     explicit AgentWindow(QWidget *parent = nullptr);
     ~AgentWindow() override;
@@ -160,6 +162,9 @@ public:
 
     // The label of the message window's user field, as the poll and start-up set it.
     void updateUserLabel();
+    // Shows the text and lays the bottom bar out again so that all of it shows.
+    void setUserLabelText(const QString &text);
+    void layOutBottomBar();
     // Runs one handler at the boundary between the event loop and the agent: a silent
     // abort ends it without a trace, any other exception goes to the exception handler.
     static void guarded(const std::function<void()> &handler) { guardedCall(handler); }

@@ -68,7 +68,7 @@ void AgentWindow::openAccountSettings()
     if (tag == 1) {
         userId = resultUserId;
         userName = resultUserName;
-        userLabel->setText(QStringLiteral("当前用户：") + userName);
+        setUserLabelText(QStringLiteral("当前用户：") + userName);
     }
     pollTimer->start();
 }

@@ -9,6 +9,7 @@
 #include "about_box.h"
 #include "app_exceptions.h"
 #include "app_message_box.h"
+#include "application_title.h"
 #include "bus_classes.h"
 #include "clock.h"
 #include "desk_bus.h"
@@ -236,7 +237,7 @@ void AgentWindow::openDirectLogin()
     case DirectLoginLaunch::Result::Missing:
         qCWarning(lcMenu) << "no direct-login browser in" << directory;
         AppMessageBox::show(DirectLoginLaunch::missingProgramText(directory),
-                            QGuiApplication::applicationDisplayName(), AppMessageBox::MbOk, this);
+                            ApplicationTitle::get(), AppMessageBox::MbOk, this);
         break;
     case DirectLoginLaunch::Result::BroughtForward:
         qCInfo(lcMenu) << "direct-login browser brought forward";

@@ -1,6 +1,7 @@
 // Nimbra, the tray agent: program entry.
 #include "agent_directory.h"
 #include "app_message_box.h"
+#include "application_title.h"
 #include "exception_handler.h"
 #include "agent_window.h"
 #include "startup_arguments.h"
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
         AppMessageBox::show(text, QStringLiteral("提示"), AppMessageBox::MbIconWarning, nullptr);
     };
     QApplication::setApplicationName(QStringLiteral("Nimbra"));
+    // The application title: the caption of the plain boxes, such as the one that says
+    // Skivara is missing.
+    ApplicationTitle::set(QStringLiteral("Pellaro"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     // Test seam: system tests run without a sound device and read what would have played.

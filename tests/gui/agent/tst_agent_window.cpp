@@ -2,9 +2,11 @@
 // seam, notices through their hook; files live in a temporary agent directory.
 #include "agent_directory.h"
 #include "app_message_box.h"
+#include "browser.h"
 #include "desk_handle.h"
 #include "exception_handler.h"
 #include "ini_file.h"
+#include "link_label.h"
 #include "login_entry.h"
 #include "agent_window.h"
 #include "notice_box.h"
@@ -45,6 +47,8 @@ private slots:
     void watchdogRestartsAtTheLimit();
     void exitQuestion_data();
     void exitQuestion();
+    void userLabelShowsTheWholeName_data();
+    void userLabelShowsTheWholeName();
 
 private:
     QString errorLog() const;
@@ -291,6 +295,50 @@ void TestAgentWindow::everySixthExceptionWarns()
     handler.warn = previous;
     QCOMPARE(warnings, 1);
     QCOMPARE(errorLog().count(QStringLiteral("系统未获异常：EOleException:fault")), 11);
+}
+
+
+void TestAgentWindow::userLabelShowsTheWholeName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pixelSize"); // 0: the window's own font
+    QTest::newRow("demo user") << QStringLiteral("演示用户") << 0;
+    QTest::newRow("no user") << QString() << 0;
+    QTest::newRow("15 characters") << QStringLiteral("赵云子龙常山真定人氏字子龙将") << 0;
+    QTest::newRow("30 characters") << QStringLiteral("赵云子龙常山真定人氏字子龙将赵云子龙常山真定人氏字子龙将军") << 0;
+    QTest::newRow("demo user, large font") << QStringLiteral("演示用户") << 20;
+    QTest::newRow("15 characters, large font") << QStringLiteral("赵云子龙常山真定人氏字子龙将") << 20;
+}
+
+// The name is never cut: beside the countdown while it fits, else on a row of its own
+// (wrapped where it must) that the page above makes room for; the window keeps its size.
+void TestAgentWindow::userLabelShowsTheWholeName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pixelSize);
+    if (pixelSize > 0) {
+        QFont font = m_agent->font();
+        font.setPixelSize(pixelSize);
+        m_agent->setFont(font);
+    }
+    m_agent->userName = name;
+    m_agent->updateUserLabel();
+
+    const QLabel *label = m_agent->userLabel;
+    const QRect inBar = label->geometry();
+    const QRect bar = m_agent->bottomBar->geometry();
+    QCOMPARE(m_agent->size(), QSize(AgentWindow::ClientWidth, AgentWindow::ClientHeight));
+    QVERIFY2(QRect(QPoint(0, 0), bar.size()).contains(inBar), qPrintable(name));
+    QCOMPARE(bar.bottom(), AgentWindow::ClientHeight - 1);
+    QCOMPARE(m_agent->messageBrowser->widget()->geometry().bottom() + 1, bar.top());
+    QVERIFY(inBar.width() >= 102);
+    const QString shown = label->text().trimmed();
+    if (label->wordWrap())
+        QVERIFY2(label->heightForWidth(inBar.width()) <= inBar.height(), qPrintable(name));
+    else
+        QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= inBar.width(), qPrintable(name));
+    QVERIFY(!inBar.intersects(m_agent->countdownLabel->geometry()));
+    QVERIFY(!inBar.intersects(m_agent->menuLabel->geometry()));
 }
 
 QTEST_MAIN(TestAgentWindow)

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -129,6 +131,8 @@ void TestAccountDialog::showingFillsTheControls()
     QCOMPARE(dialog.accountEdit->text(), s.UserNo);
     QCOMPARE(dialog.passwordEdit->text(), s.Password);
     QCOMPARE(dialog.passwordEdit->echoMode(), QLineEdit::Password);
+    // One "*" per character, as the user sees it.
+    QCOMPARE(dialog.passwordEdit->displayText(), QString(s.Password.size(), QLatin1Char('*')));
     QVERIFY(dialog.autoRunBox->isChecked());
     QVERIFY(!dialog.noPopupBox->isChecked());
     QVERIFY(dialog.noSoundBox->isChecked());
@@ -489,6 +493,24 @@ void TestAccountDialog::timeOutField()
     QApplication::setActiveWindow(&dialog);
     QCOMPARE(dialog.timeOutEdit->value(), 6);  // clamped into 6 ... 300
     QTest::mouseDClick(dialog.timeOutEdit->findChild<QLineEdit*>(), Qt::LeftButton);
+    QCOMPARE(dialog.timeOutEdit->value(), 60);
+    // Two quick clicks on an arrow are two steps, not the default.
+    QStyleOptionSpinBox option;
+    option.initFrom(dialog.timeOutEdit);
+    option.subControls = QStyle::SC_All;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const auto arrow = [&](QStyle::SubControl part) {
+        return dialog.timeOutEdit->style()->subControlRect(QStyle::CC_SpinBox, &option, part, dialog.timeOutEdit).center();
+    };
+    // A real double click: press, release, double click, release.
+    const auto doubleClick = [&](QStyle::SubControl part) {
+        QTest::mouseClick(dialog.timeOutEdit, Qt::LeftButton, {}, arrow(part));
+        QTest::mouseDClick(dialog.timeOutEdit, Qt::LeftButton, {}, arrow(part));
+        QTest::mouseRelease(dialog.timeOutEdit, Qt::LeftButton, {}, arrow(part));
+    };
+    doubleClick(QStyle::SC_SpinBoxUp);
+    QCOMPARE(dialog.timeOutEdit->value(), 62);
+    doubleClick(QStyle::SC_SpinBoxDown);
     QCOMPARE(dialog.timeOutEdit->value(), 60);
     dialog.timeOutEdit->setFocus();
     dialog.timeOutEdit->findChild<QLineEdit*>()->selectAll();

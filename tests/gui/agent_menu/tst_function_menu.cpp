@@ -4,6 +4,7 @@
 // caught by the shell's observer, boxes by the message-box seam, notices by their hook.
 #include "agent_directory.h"
 #include "app_message_box.h"
+#include "application_title.h"
 #include "desk_bus.h"
 #include "desk_window.h"
 #include "function_menu.h"
@@ -111,7 +112,7 @@ private:
 
 void TestFunctionMenu::initTestCase()
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Pellaro"));
+    ApplicationTitle::set(QStringLiteral("Pellaro"));
     AppMessageBox::setHeadless(true);
 }
 

@@ -1,11 +1,14 @@
-// The application object, the waits and the message box, on the offscreen platform.
+// The application object, the waits and the message box (its standard buttons in
+// Chinese), on the offscreen platform.
 #include "app_exceptions.h"
 #include "app_message_box.h"
 #include "desk_window.h"
 #include "event_wait.h"
 #include "pellaro_application.h"
+#include "qt_translations.h"
 
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -293,6 +296,45 @@ private slots:
             QVERIFY(stayedOpen);
             QCOMPARE(answer, defaultAnswer(flags));
         }
+    }
+
+    void standardButtonsInChinese_data()
+    {
+        using namespace AppMessageBox;
+        QTest::addColumn<unsigned>("flags");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("exit question") << unsigned(MbYesNoCancel | MbIconQuestion | MbDefButton2)
+                                       << QStringList{"是(&Y)", "否(&N)", "取消"};
+        QTest::newRow("confirmation") << unsigned(MbOkCancel | MbIconQuestion) << QStringList{"确定", "取消"};
+        QTest::newRow("notice") << unsigned(MbOk | MbIconWarning) << QStringList{"确定"};
+    }
+    // The boxes the programs show carry Chinese standard buttons, whatever the locale.
+    void standardButtonsInChinese()
+    {
+        if (!QFile::exists(QtTranslations::searchFolders().first() + "/qtbase_zh_CN.qm"))
+            QSKIP("Qt's Chinese translations are not installed (qt6-translations-l10n)");
+        QFETCH(unsigned, flags);
+        QFETCH(QStringList, buttons);
+        QStringList shown;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(openBox());
+            QMessageBox *box = openBox();
+            for (QAbstractButton *button : box->buttons())
+                shown.append(button->text());
+            box->defaultButton()->click();
+        });
+        AppMessageBox::show(QStringLiteral("确定要退出Pellaro吗？"), QStringLiteral("提示"), flags);
+        shown.sort();
+        buttons.sort();
+        QCOMPARE(shown, buttons);
+    }
+
+    void webPageMenuCatalogue()
+    {
+        if (!QFile::exists(QtTranslations::searchFolders().first() + "/qtwebengine_zh_CN.qm"))
+            QSKIP("no Chinese catalogue of Qt WebEngine installed");
+        QCOMPARE(QCoreApplication::translate("RenderViewContextMenuQt", "View page source"),
+                 QStringLiteral("查看页面源代码"));
     }
 };
 

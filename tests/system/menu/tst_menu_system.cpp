@@ -4,6 +4,7 @@
 // an item chosen with the keyboard, as a user would.
 #include "agent_fixture.h"
 #include "demo_server.h"
+#include "server_window_title.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -89,6 +90,7 @@ private slots:
     void cleanupTestCase();
     void functionClickStartsTheViewerWithTheSlotsPage();
     void secondClickBringsTheViewerForward();
+    void directLoginWithoutSkivaraNamesTheApplication();
 
 private:
     // Right click on the tray icon; once the menu is up, the keys. False when the menu did
@@ -202,6 +204,24 @@ void TestMenuSystem::secondClickBringsTheViewerForward()
              m_agent.log().mid(mark).constData());
     QCOMPARE(processesOf(viewer()), before);
     QVERIFY(m_server.received("MailList.jsp").isEmpty());
+}
+
+// OA2 is the first item, OA1 (the direct login) the second.
+static const QStringList DirectLogin{"Down", "Down"};
+
+// Without Skivara beside it, the direct login tells so in a plain box: its title on the X
+// server is the application's title the agent sets at start, "Pellaro", and nothing else.
+void TestMenuSystem::directLoginWithoutSkivaraNamesTheApplication()
+{
+    QFile::remove(m_agent.directory() + QStringLiteral("Skivara"));
+    QVERIFY(chooseFromTrayMenu(DirectLogin));
+    quint32 box = 0;
+    QVERIFY(QTest::qWaitFor([&] { return (box = ServerWindows::findByTitle(m_agent.pid(), QStringLiteral("Pellaro"))) != 0; },
+                            15000));
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box)});
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY(QTest::qWaitFor([&] { return ServerWindows::findByTitle(m_agent.pid(), QStringLiteral("Pellaro")) == 0; },
+                            10000));
 }
 
 QTEST_MAIN(TestMenuSystem)
