@@ -11,9 +11,62 @@
 #include <QScreen>
 #include <QStringEncoder>
 #include <QTemporaryFile>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
+
+// A loopback port that answers no connection request: its accept queue is full and nobody
+// accepts, so the kernel drops further requests, as a host behind a filter that drops
+// packets does.
+class SilentPort
+{
+public:
+    ~SilentPort()
+    {
+        for (const int fd : m_fds)
+            ::close(fd);
+    }
+    bool open()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (listener < 0)
+            return false;
+        m_fds.push_back(listener);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::listen(listener, 0) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (filler < 0)
+                return false;
+            m_fds.push_back(filler);
+            ::connect(filler, reinterpret_cast<sockaddr *>(&address), size);
+        }
+        // Whether it is silent indeed: a connection attempt gets no answer at all.
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        return !probe.waitForConnected(1500) && probe.error() == QAbstractSocket::SocketTimeoutError;
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    std::vector<int> m_fds;
+    quint16 m_port = 0;
+};
 
 constexpr int StartMs = 30000;
 // A poll every 8 s plus the online test of the watchdog every 3 s.
@@ -70,6 +123,7 @@ private slots:
     void keepsPollingThroughServerFaults_data();
     void keepsPollingThroughServerFaults();
     void survivesServerDownAndAnswersOffline();
+    void trayMenuOpensWhileTheOnlineTestWaits();
     void credentialReplyLayout_data();
     void credentialReplyLayout();
     void twoRequestersOfOneClassEachGetTheirReply_data();
@@ -317,6 +371,33 @@ void TestAgentSystem::survivesServerDownAndAnswersOffline()
              qPrintable(server.errorString()));
     QVERIFY2(agent.waitForLog("server reachable", 20000, mark), agent.log().constData());
     QVERIFY(QTest::qWaitFor([&] { return polls(server) >= 1; }, PollMs));
+    QVERIFY(agent.isRunning());
+}
+
+void TestAgentSystem::trayMenuOpensWhileTheOnlineTestWaits()
+{
+    SilentPort silent;
+    if (!silent.open())
+        QSKIP("this system answers a full accept queue; no silent port to test with");
+    AgentFixture agent;
+    QVERIFY(agent.prepare(QStringLiteral("http://127.0.0.1:%1/").arg(silent.port()),
+                          QStringLiteral("lisi"), QStringLiteral("lisi123")));
+    QVERIFY2(agent.start(), qPrintable(agent.errorString()));
+    QVERIFY2(agent.waitForLog("started; online false logged in false", StartMs), agent.log().constData());
+    QVERIFY2(agent.waitForLog("tray icon added", 10000), agent.log().constData());
+    // Each online test waits out its time limit; a right click meanwhile opens the menu at
+    // the first try, and a request over the bus is answered.
+    for (int round = 0; round < 3; ++round) {
+        const qsizetype mark = agent.log().size();
+        QVERIFY2(agent.waitForLog("online test started", 15000, mark), agent.log().mid(mark).constData());
+        QVERIFY2(agent.rightClickTrayIcon(), agent.log().mid(mark).constData());
+        AgentFixture::typeKeys({QStringLiteral("Escape")});
+        QVERIFY(QTest::qWaitFor([&] { return !agent.trayMenuShown(); }, 5000));
+    }
+    const QByteArray out = agent.deskmsg(toAgent(QStringLiteral("Link:?Waiting"),
+                                                 QStringLiteral("Tfrm_QuilletMain"),
+                                                 QStringLiteral("Waiting")));
+    QVERIFY2(out.contains("received"), out.constData());
     QVERIFY(agent.isRunning());
 }
 
