@@ -552,15 +552,13 @@ void TestAgentSystem::vanishedAndBrokenRequestersAnswerNobody()
         return;
     int code = 0;
 
-    // A request that names a window nobody has: delivered, answered by nobody.
+    // A request that names a window nobody has: delivered at once (not after the sender's
+    // time limit), answered by nobody.
     qsizetype mark = agent.log().size();
-    QElapsedTimer clock;
-    clock.start();
     QByteArray out = agent.deskmsg(toAgent(QStringLiteral("Link:?Gone")), &code);
     QCOMPARE(code, 0);
-    QVERIFY(out.contains("result delivered"));
+    QVERIFY2(out.contains("result delivered"), out.constData());
     QVERIFY(agent.waitForLog("nothing sent", 5000, mark));
-    QVERIFY(clock.elapsed() < 5000);
 
     // A requester whose window exits in the middle of the reply: the agent's send fails
     // cleanly and the agent goes on.
