@@ -2,7 +2,6 @@
 // with a tray host (scripts/with-desktop.sh).
 #include "agent_fixture.h"
 #include "ansi_text.h"
-#include "credential_texts.h"
 #include "demo_server.h"
 #include "printed_number.h"
 
@@ -128,8 +127,6 @@ private slots:
     void credentialReplyLayout();
     void twoRequestersOfOneClassEachGetTheirReply_data();
     void twoRequestersOfOneClassEachGetTheirReply();
-    void captionsOutsideGbkGetTheirReply_data();
-    void captionsOutsideGbkGetTheirReply();
     void speedSampleFoldsIntoAverage();
     void vanishedAndBrokenRequestersAnswerNobody();
 
@@ -413,6 +410,17 @@ void TestAgentSystem::credentialReplyLayout_data()
     QTest::newRow("add-in") << "Addin:?Book" << "TForm_AddrInfo" << "Book" << "";
     QTest::newRow("function viewer, slot 3") << "Tabsight:?03新邮件" << "Tfrm_UserInfo" << "新邮件"
                                              << "SYSTEMFILES/Email/Send.jsp";
+    // The link tool's caption is the document's path; the request carries it in GBK, where
+    // a character GBK cannot hold arrives as "?".
+    const QString quillet = QStringLiteral("Tfrm_QuilletMain");
+    for (const QString &caption : {QStringLiteral("/home/user/Bj\u00f6rk 报告.doc"),
+                                   QStringLiteral("Stra\u00dfe fa\u00e7ade ni\u00f1o.doc"),
+                                   QStringLiteral("\ubcf4\uace0\uc11c 2026.doc"),
+                                   QStringLiteral("计划 \U0001F600.doc"), QStringLiteral("预算 \u20ac.xls"),
+                                   QStringLiteral("朱镕基 學習 種現關長員業.doc"),
+                                   QStringLiteral("二零二六年度办公自动化系统通知.doc")})
+        QTest::addRow("link tool: %s", qPrintable(caption))
+            << QStringLiteral("Link:?") + caption << quillet << caption << QString();
 }
 
 void TestAgentSystem::credentialReplyLayout()
@@ -426,8 +434,10 @@ void TestAgentSystem::credentialReplyLayout()
     startLoggedIn(server, agent);
     if (QTest::currentTestFailed())
         return;
+    // The request as the companions send it: in the system's code page.
+    const QString bytes = QString::fromLatin1(Ansi::fromUnicode(request).toHex());
     int code = 0;
-    const QByteArray out = agent.deskmsg(toAgent(request, asClass, asCaption), &code);
+    const QByteArray out = agent.deskmsg(toAgent(bytes, asClass, asCaption, QStringLiteral("--hex")), &code);
     QCOMPARE(code, 0);
     QCOMPARE(receivedHex(out), expectedReply(true, server.baseAddress(),
                                              path.isEmpty() ? agent.directory() : path));
@@ -508,39 +518,6 @@ void TestAgentSystem::twoRequestersOfOneClassEachGetTheirReply()
         QCOMPARE(receivedHex(out), expected);
     }
     QVERIFY(!bystander->readAllStandardOutput().contains("received"));
-}
-
-void TestAgentSystem::captionsOutsideGbkGetTheirReply_data()
-{
-    // The link tool's caption is the document's path; the request carries it in GBK, where
-    // a character GBK cannot hold arrives as "?".
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("ö") << QStringLiteral("/home/user/Bj\u00f6rk 报告.doc");
-    QTest::newRow("ß ç ñ") << QStringLiteral("Stra\u00dfe fa\u00e7ade ni\u00f1o.doc");
-    QTest::newRow("Korean") << QStringLiteral("\ubcf4\uace0\uc11c 2026.doc");
-    QTest::newRow("emoji outside the BMP") << QStringLiteral("计划 \U0001F600.doc");
-    QTest::newRow("€") << QStringLiteral("预算 \u20ac.xls");
-    QTest::newRow("second byte in A-Z") << QStringLiteral("朱镕基 學習 種現關長員業.doc");
-    QTest::newRow("15 Chinese characters") << QStringLiteral("二零二六年度办公自动化系统通知.doc");
-}
-
-void TestAgentSystem::captionsOutsideGbkGetTheirReply()
-{
-    QFETCH(QString, caption);
-    DemoServer server;
-    AgentFixture agent;
-    startLoggedIn(server, agent);
-    if (QTest::currentTestFailed())
-        return;
-    // The request as the link tool sends it: its caption in the system's code page.
-    const QByteArray request = QByteArray(CredentialMarker::Link) + Ansi::fromUnicode(caption);
-    int code = 0;
-    const QByteArray out = agent.deskmsg(toAgent(QString::fromLatin1(request.toHex()),
-                                                 QStringLiteral("Tfrm_QuilletMain"), caption,
-                                                 QStringLiteral("--hex")),
-                                         &code);
-    QCOMPARE(code, 0);
-    QCOMPARE(receivedHex(out), expectedReply(true, server.baseAddress(), agent.directory()));
 }
 
 void TestAgentSystem::vanishedAndBrokenRequestersAnswerNobody()
