@@ -160,8 +160,8 @@ void TestMenuSystem::directLoginWithoutSkivaraNamesTheApplication()
     quint32 box = 0;
     QVERIFY(QTest::qWaitFor([&] { return (box = ServerWindows::findByTitle(m_agent.pid(), QStringLiteral("Pellaro"))) != 0; },
                             15000));
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box)});
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box)});
+    AgentFixture::typeKeys({QStringLiteral("Return")});
     QVERIFY(QTest::qWaitFor([&] { return ServerWindows::findByTitle(m_agent.pid(), QStringLiteral("Pellaro")) == 0; },
                             10000));
 }
