@@ -1,0 +1,76 @@
+// AgentWindow as the server of the credential hand-off: companions ask for the login
+// values over the desktop bus, and the direct-login browser reports its page-load times.
+#include "agent_window.h"
+
+#include "ansi_text.h"
+#include "credential_request.h"
+#include "credential_texts.h"
+#include "desk_bus.h"
+#include "desk_window.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcHandoff, "nimbra.handoff")
+
+namespace {
+
+// Captions are compared whole and exactly; an empty caption names a window whose caption
+// is empty, not any window of the class.
+DeskHandle findReplyTarget(const CopyDataPlan &plan)
+{
+    if (plan.anyCaption)
+        return DeskBus::findWindow(plan.targetClass);
+    if (!plan.targetCaption.isEmpty())
+        return DeskBus::findWindow(plan.targetClass, plan.targetCaption);
+    for (const DeskWindowInfo &window : DeskBus::listWindows())
+        if (window.className == plan.targetClass && window.caption.isEmpty())
+            return window.handle;
+    return {};
+}
+
+} // namespace
+
+void AgentWindow::answerCopyData(const DeskCopyData &message)
+{
+    // Only the text up to its first zero counts, whatever length the sender claimed.
+    const CopyDataPlan plan = planCopyData(message.text());
+    switch (plan.kind) {
+    case CopyDataPlan::Kind::SpeedSample: {
+        const double before = speed.speedAverage;
+        addSpeedSample(plan.sample);
+        qCInfo(lcHandoff).nospace() << "speed sample " << plan.sample << ": average " << before
+                                    << " -> " << speed.speedAverage;
+        refreshStatus();
+        return;
+    }
+    case CopyDataPlan::Kind::Rejected:
+        if (!plan.errorClass.isEmpty())
+            reportUnhandled(plan.errorClass, plan.error);
+        else
+            qCWarning(lcHandoff) << "request not answered:" << plan.error;
+        return;
+    case CopyDataPlan::Kind::Reply:
+        break;
+    }
+
+    CredentialReply reply;
+    reply.Online = online;
+    reply.ServerAddress = m_settings.ServerAddress;
+    reply.UserNo = m_settings.UserNo;
+    reply.Password = m_settings.Password;
+    reply.UserID = userId;
+    reply.UserName = userName;
+    reply.Path = plan.functionSlot > 0 ? functionEntry(plan.functionSlot).Path : agentDirectory();
+    const QByteArray text = ComposeCredentialReply(reply);
+
+    // The reply carries the password, so it goes only to the window the request names.
+    const DeskHandle target = findReplyTarget(plan);
+    if (target.isNull()) {
+        qCInfo(lcHandoff) << "no window" << plan.targetClass << plan.targetCaption
+                          << "for a request; nothing sent";
+        return;
+    }
+    const DeskBus::SendResult sent = DeskBus::sendCopyData(target, text, busWindow->handle());
+    qCInfo(lcHandoff) << "reply to" << plan.targetClass << plan.targetCaption << ":"
+                      << DeskBus::describe(sent);
+}

@@ -1,0 +1,149 @@
+// AgentWindow: page requests, the online test, the login and the message count.
+#include "agent_window.h"
+
+#include "ansi_text.h"
+#include "browser.h"
+#include "clock.h"
+#include "event_wait.h"
+#include "memory_watchdog.h"
+#include "page_request.h"
+#include "reachability.h"
+#include "server_requests.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcRequests, "nimbra.requests")
+
+namespace {
+
+// Addresses are built as GBK bytes, not percent-encoded; the browser takes them as text,
+// so bytes outside ASCII travel percent-encoded, which puts the same bytes on the wire.
+QString addressText(const QByteArray &address)
+{
+    return QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded());
+}
+
+double secondsSince(const QDateTime &start)
+{
+    return start.msecsTo(Clock::now()) / 1000.0;
+}
+
+// The one header line of the form post; it ends in LF CR, as the agent always sent it.
+const QByteArray FormHeader = QByteArrayLiteral("Content-Type: application/x-www-form-urlencoded\n\r");
+
+// A count answer may be a whole error page; the log keeps a readable head of it.
+constexpr int LoggedAnswerChars = 200;
+
+} // namespace
+
+void AgentWindow::addSpeedSample(double seconds)
+{
+    speed.addSample(seconds);
+}
+
+bool AgentWindow::postAndReadText(const QString &url, const QByteArray &data, QString &text)
+{
+    const QDateTime start = Clock::now();
+    std::unique_ptr<PageRequest> request(new PageRequest(this));
+    Browser *browser = request->browser;
+    browser->Navigate(url, data, FormHeader);
+
+    // Waits in a local event loop: timers, tray clicks and bus requests keep being served,
+    // and the processor idles until the page or the time limit comes.
+    const int limitMs = m_settings.TimeOut > 0 ? m_settings.TimeOut * 1000 : 0;
+    if (browser->Busy() && limitMs > 0)
+        ::waitUntil([browser] { return !browser->Busy(); }, limitMs);
+    if (browser->Busy()) {
+        timersOn();
+        text.clear();
+        logError(QStringLiteral("访问超时了！终止！"));
+        qCInfo(lcRequests) << "time-out after" << m_settings.TimeOut << "s:" << url;
+        request.reset();
+        releaseFreedHeap();
+        throw SilentAbort();
+    }
+
+    bool ok = false;
+    if (browser->HasDocument()) {
+        text = browser->BodyText();
+        ok = true;
+    } else {
+        text.clear();
+        qCInfo(lcRequests) << "no page:" << url << browser->ErrorString();
+    }
+    request.reset();
+    releaseFreedHeap();
+    addSpeedSample(secondsSince(start));
+    return ok;
+}
+
+bool AgentWindow::isServerReachable(const QString &address)
+{
+    QCoreApplication::processEvents();
+    return Reachability::isUrlReachable(address);
+}
+
+int AgentWindow::checkUser()
+{
+    if (!isServerReachable(m_settings.ServerAddress)) {
+        if (m_settings.ShowErrors)
+            showNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
+        return 1;
+    }
+    busy = true;
+    const QDateTime start = Clock::now();
+    QString answer;
+    const bool ok = postAndReadText(
+        addressText(ServerRequests::LoginCheckAddress(m_settings.ServerAddress)),
+        ServerRequests::AccountBody(m_settings.UserNo, m_settings.Password), answer);
+    const ServerRequests::LoginAnswer login = ServerRequests::ReadLoginAnswer(answer);
+    int result = 0;
+    if (!ok || login.refused) {
+        userId.clear();
+        userName.clear();
+        result = 2;
+    } else {
+        userId = Ansi::toUnicode(login.userId);
+        userName = Ansi::toUnicode(login.userName);
+    }
+    if (userName.isEmpty()) {
+        const QString text = QStringLiteral(
+            "系统未能获取到当前用户信息，可能是您的配置存在问题，或者后台应用程序版本不对！");
+        if (m_settings.ShowErrors)
+            showNotice(text, nullptr, 48);
+        logError(text);
+        result = 2;
+    }
+    addSpeedSample(secondsSince(start));
+    busy = false;
+    qCInfo(lcRequests) << "login result" << result;
+    return result;
+}
+
+int AgentWindow::getMessageCount()
+{
+    busy = true;
+    int count = 0;
+    QString answer;
+    const bool ok = postAndReadText(
+        addressText(ServerRequests::MessageCountAddress(m_settings.ServerAddress, Clock::now())),
+        ServerRequests::AccountBody(m_settings.UserNo, m_settings.Password), answer);
+    if (!ok) {
+        if (m_settings.ShowErrors)
+            showNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
+    } else if (const std::optional<int> read = ServerRequests::ReadMessageCount(answer)) {
+        count = *read;
+    } else {
+        const QString shown = answer.left(LoggedAnswerChars);
+        logError(QStringLiteral("系统未检测到(") + shown + QStringLiteral(")最新消息：'") + shown
+                 + QStringLiteral("' is not a valid integer value"));
+    }
+    answer.clear();
+    busy = false;
+    qCDebug(lcRequests) << "message count" << count;
+    return count;
+}
