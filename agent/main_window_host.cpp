@@ -29,7 +29,7 @@ QString TFrm_mivomain::agentDirectory() const
 
 QString TFrm_mivomain::agentProgram() const
 {
-    return ::agentDirectory() + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return ::agentProgramDirectory() + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
 void TFrm_mivomain::LogError(const QString &text)

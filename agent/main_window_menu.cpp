@@ -7,6 +7,7 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "agent_directory.h"
 #include "app_exceptions.h"
 #include "app_message_box.h"
 #include "clock.h"
@@ -205,7 +206,7 @@ void TFrm_mivomain::B10Click(QAction *item)
         qCInfo(lcMenu) << "function" << slot << "already open; brought forward";
         return;
     }
-    const QString program = agentDirectory() + QLatin1String(ViewerProgram);
+    const QString program = agentProgramDirectory() + QLatin1String(ViewerProgram);
     const bool started = Shell::startProgram(program, arguments);
     qCInfo(lcMenu) << "function" << slot << "viewer started with" << arguments << ":" << started;
 }
@@ -230,7 +231,7 @@ void TFrm_mivomain::OA1Click()
 {
     if (!LoginGuard(OA1))
         return;
-    const QString directory = agentDirectory();
+    const QString directory = agentProgramDirectory();
     switch (DirectLoginLaunch::Open(directory)) {
     case DirectLoginLaunch::Result::Missing:
         qCWarning(lcMenu) << "no direct-login browser in" << directory;
@@ -250,7 +251,7 @@ void TFrm_mivomain::OA1Click()
 
 void TFrm_mivomain::DOCHTML1Click()
 {
-    const QString program = agentDirectory() + QLatin1String(DocumentToolProgram);
+    const QString program = agentProgramDirectory() + QLatin1String(DocumentToolProgram);
     if (!isProgramFile(program)) {
         qCWarning(lcMenu) << "no document tool:" << program;
         AppMessageBox::show(QStringLiteral("Pagora转换工具 程序不存在！请与系统管理员联系！"),
@@ -268,7 +269,7 @@ void TFrm_mivomain::N9Click()
     if (!query)
         throw userIdError(UserID);
     const QByteArray argument = (Online ? "1" : "0") + *query;
-    const QString program = agentDirectory() + QLatin1String(ScheduleProgram);
+    const QString program = agentProgramDirectory() + QLatin1String(ScheduleProgram);
     if (!isProgramFile(program)) {
         qCWarning(lcMenu) << "no schedule program:" << program;
         AppMessageBox::show(QStringLiteral("个人日程安排程序不存在！可能程序安装有问题！"), QString(),

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +134,8 @@ private slots:
 private:
     // xdotool with these arguments; its output.
     QByteArray xdotool(const QStringList &arguments);
+    // The shown window of process pid whose title is name; empty when there is none.
+    QString windowNamed(qint64 pid, const QString &name);
     // Clicks at (x, y) in the window, selects the field's text and types text over it.
     void typeInto(const QString &window, int x, int y, const QString &text);
 
@@ -144,18 +148,22 @@ private:
 void InstalledPackageTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    QProcess script;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(PELLARO_BUILD_DIR));
     env.insert(QStringLiteral("PELLARO_PACKAGE_DIR"), m_dir.path() + QStringLiteral("/out"));
     env.insert(QStringLiteral("PELLARO_SKIP_BOOTSTRAP"), QStringLiteral("1"));
-    int exitCode = -1;
-    const QByteArray output = run(QStringLiteral("bash"),
-                                  {QStringLiteral(PELLARO_SOURCE_DIR "/scripts/package.sh")},
-                                  &exitCode, env, 900000);
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("bash"), {QStringLiteral(PELLARO_SOURCE_DIR "/scripts/package.sh")});
+    QVERIFY(script.waitForFinished(900000));
+    const QString output = QString::fromUtf8(script.readAllStandardOutput());
     // The lintian findings belong in the test's log whether or not it passes.
-    qInfo().noquote() << "scripts/package.sh:\n" + QString::fromUtf8(output);
-    QVERIFY2(exitCode == 0, "scripts/package.sh failed (its output is above)");
-    m_deb = QString::fromUtf8(output).trimmed().split(QLatin1Char('\n')).last();
+    qInfo().noquote() << "scripts/package.sh:\n" + output
+                             + QString::fromUtf8(script.readAllStandardError());
+    QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0,
+             "scripts/package.sh failed (its output is above)");
+    // The package's path is the last line of the standard output.
+    m_deb = output.trimmed().section(QLatin1Char('\n'), -1);
     QVERIFY2(QFileInfo(m_deb).fileName().contains(QRegularExpression(QStringLiteral(
                  "^pellaro_\\d+\\.\\d+\\.\\d+_[a-z0-9]+\\.deb$"))),
              qPrintable(m_deb));
@@ -298,8 +306,22 @@ void InstalledPackageTest::desktopEntries()
 
 QByteArray InstalledPackageTest::xdotool(const QStringList &arguments)
 {
-    return run(QStringLiteral("xdotool"), arguments, nullptr,
-               QProcessEnvironment::systemEnvironment(), 20000);
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(20000);
+    return process.readAllStandardOutput();
+}
+
+QString InstalledPackageTest::windowNamed(qint64 pid, const QString &name)
+{
+    // Titles are compared here: xdotool's own name search does not match Chinese text
+    // outside a UTF-8 locale.
+    const QString windows = QString::fromUtf8(xdotool(
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)}));
+    for (const QString &window : windows.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (QString::fromUtf8(xdotool({QStringLiteral("getwindowname"), window})).trimmed() == name)
+            return window;
+    return {};
 }
 
 void InstalledPackageTest::typeInto(const QString &window, int x, int y, const QString &text)
@@ -330,13 +352,9 @@ void InstalledPackageTest::installedAgentFromEmptyHome()
     // The first start without an account asks for it.
     QProcess *agent = user.run(m_root + QStringLiteral("/usr/bin/nimbra"), {});
     QVERIFY2(agent->state() == QProcess::Running, qPrintable(agent->errorString()));
-    const QString pid = QString::number(agent->processId());
     QString dialog;
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        !(dialog = QString::fromUtf8(xdotool({QStringLiteral("search"), QStringLiteral("--pid"), pid,
-                                               QStringLiteral("--name"), QStringLiteral("^精灵设置")}))
-                       .section(QLatin1Char('\n'), 0, 0).trimmed()).isEmpty(),
-        agent->readAll().constData(), 60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!(dialog = windowNamed(agent->processId(), QStringLiteral("精灵设置"))).isEmpty(),
+                              agent->readAll().constData(), 60000);
     // Address, account and password fields, then OK, where the dialog has them.
     typeInto(dialog, 199, 30, server.baseAddress());
     typeInto(dialog, 150, 56, QStringLiteral("demo"));
@@ -345,7 +363,7 @@ void InstalledPackageTest::installedAgentFromEmptyHome()
              QStringLiteral("160"), QStringLiteral("click"), QStringLiteral("1")});
 
     // Logged in: the account check, then the first poll for messages.
-    QTRY_VERIFY_WITH_TIMEOUT(server.received(QStringLiteral("checkuserhints.jsp")).contains("userid="),
+    QTRY_VERIFY_WITH_TIMEOUT(server.received(QStringLiteral("checkuserhints.jsp")).contains("Userno=demo"),
                              60000);
     QVERIFY(server.received(QStringLiteral("checkuser.jsp")).contains("Userno=demo"));
 
@@ -367,13 +385,19 @@ void InstalledPackageTest::installedAgentFromEmptyHome()
     QVERIFY2(reply.contains(QStringLiteral("G_Path:") + data), qPrintable(reply));
 
     // Nothing was written into the installed tree, and in the home folder the agent wrote
-    // into its own folder alone.
+    // into its own folder alone, besides the direct-login entry the desktop shows (what the
+    // browser's context menu was), which belongs among the user's desktop entries.
     QCOMPARE(snapshot(m_root), rootBefore);
+    const QStringList allowed{QStringLiteral(".local/share/pellaro/"),
+                              QStringLiteral(".local/share/applications/pellaro-tandora-login.desktop")};
     QStringList elsewhere;
-    for (const QString &entry : TestFiles::tree(user.home()))
-        if (!QStringLiteral(".local/share/pellaro/").startsWith(entry + QLatin1Char('/'))
-            && !entry.startsWith(QLatin1String(".local/share/pellaro/")))
+    for (const QString &entry : TestFiles::tree(user.home())) {
+        const bool isAllowed = std::any_of(allowed.begin(), allowed.end(), [&](const QString &path) {
+            return entry.startsWith(path) || path.startsWith(entry + QLatin1Char('/')) || path == entry;
+        });
+        if (!isAllowed)
             elsewhere << entry;
+    }
     QVERIFY2(elsewhere.isEmpty(), qPrintable(elsewhere.join(QLatin1Char(' '))));
 
     // A companion from the installed folder: Skivara gets the login values, reads the
