@@ -233,10 +233,10 @@ void AgentWindow::openDirectLogin()
     if (!ensureLoggedIn(directLoginItem))
         return;
     const QString directory = agentProgramDirectory();
-    switch (DirectLoginLaunch::Open(directory)) {
+    switch (DirectLoginLaunch::open(directory)) {
     case DirectLoginLaunch::Result::Missing:
         qCWarning(lcMenu) << "no direct-login browser in" << directory;
-        AppMessageBox::show(DirectLoginLaunch::MissingProgramText(directory),
+        AppMessageBox::show(DirectLoginLaunch::missingProgramText(directory),
                             QGuiApplication::applicationDisplayName(), AppMessageBox::MbOk, this);
         break;
     case DirectLoginLaunch::Result::BroughtForward:

@@ -61,14 +61,19 @@ QByteArray cutValue(const QByteArray &value)
     return value.left(end);
 }
 
-// Where the name of a section header ends: at the last "]" of the line that is
-// a character of its own. The line is GBK text, and 117 of its double-byte
-// characters (筣 is B9 5D) end in the byte of "]"; a name may also hold a plain
-// "]", which taking the last one keeps, so every name written reads back whole.
-// A name that ends in half a character (a lead byte) has its "]" at the very end.
-// -1 when the line has no "]".
+// Where the name of a section header ends. Usually the line ends with its "]",
+// and that one counts: a name may hold a plain "]", and the line is GBK text in
+// which 117 double-byte characters (筣 is B9 5D) end in the byte of "]", so that
+// every name written reads back whole. Otherwise (a comment after the header)
+// the name ends at the last "]" that is a character of its own. -1 when there
+// is none.
 qsizetype sectionNameEnd(const QByteArray &line, qsizetype from)
 {
+    qsizetype last = line.size();
+    while (last > from && isBlank(line[last - 1]))
+        --last;
+    if (last > from && line[last - 1] == ']')
+        return last - 1;
     qsizetype close = -1;
     for (qsizetype i = from; i < line.size(); ++i) {
         const quint8 c = quint8(line[i]);
@@ -77,8 +82,6 @@ qsizetype sectionNameEnd(const QByteArray &line, qsizetype from)
         else if (c == ']')
             close = i;
     }
-    if (close < 0 && line.size() > from && line.back() == ']')
-        close = line.size() - 1;
     return close;
 }
 
@@ -105,12 +108,16 @@ void IniFile::parse(const QByteArray &raw)
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         const bool little = bytes[0] == '\xFF';
         m_encoding = little ? Encoding::Utf16LE : Encoding::Utf16BE;
+        // A second mark after the first is text of the file, not to be dropped.
         QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                               QStringConverter::Flag::Stateless);
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
         bytes = Ansi::fromUnicode(text);
         splitLines(bytes);
-        if (decoder.hasError() || Ansi::toUnicode(bytes) != text)
+        // Half a character at the end, or a text the decoder could not read whole,
+        // is not the file's text: nothing can write it back.
+        m_undecodable = decoder.hasError() || raw.size() % 2 != 0;
+        if (!m_undecodable && Ansi::toUnicode(bytes) != text)
             markLossyLines(text);
         return;
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -163,11 +170,8 @@ void IniFile::markLossyLines(QStringView text)
     }
     if (start < text.size())
         check(text.size());
-    // A text the decoder could not read whole is not the file's; keep it as it is.
-    if (line != m_lines.size()) {
-        for (Line &l : m_lines)
-            l.lossy = true;
-    }
+    if (line != m_lines.size())
+        m_undecodable = true;
 }
 
 IniFile::Line IniFile::makeLine(QByteArray text, QByteArray end)
@@ -411,7 +415,8 @@ bool IniFile::save(QFileDevice::Permissions permissions)
         qCWarning(lcIni) << "not writing" << m_path << "because it could not be read";
         return false;
     }
-    if (std::any_of(m_lines.cbegin(), m_lines.cend(), [](const Line &line) { return line.lossy; })) {
+    if (m_undecodable
+        || std::any_of(m_lines.cbegin(), m_lines.cend(), [](const Line &line) { return line.lossy; })) {
         m_error = QStringLiteral("the file holds characters that the ANSI code page cannot hold, "
                                  "which writing it would change");
         qCWarning(lcIni) << "not writing" << m_path << "because" << m_error;

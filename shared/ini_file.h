@@ -102,6 +102,7 @@ private:
     Encoding m_encoding = Encoding::Ansi;
     bool m_existed = false;
     bool m_unreadable = false;
+    bool m_undecodable = false; // UTF-16 that cannot be read whole
     bool m_modified = false;
     QString m_error;
 };

@@ -292,6 +292,7 @@ void TestIniFile::sectionNamesSurviveSaves_data()
     QTest::newRow("] at the end") << QByteArray("\xb9\x5d]");
     QTest::newRow("gbk then ascii") << QByteArray("\xb9\xab\xce\xc4]x");
     QTest::newRow("half a character at the end") << QByteArray("a\xb9");
+    QTest::newRow("] inside, half a character at the end") << QByteArray("a[]k \xde"); // found by fuzzing
 }
 
 // A name that does not read back as written makes every save add its section again.
@@ -335,21 +336,30 @@ void TestIniFile::utf16FileStaysUtf16()
 void TestIniFile::utf16FileThatCannotBeKeptIsNotWritten_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("tail"); // bytes after the text
     QTest::addColumn<bool>("saved");
     // GBK has no form for the smiley, which would come back as "?".
-    QTest::newRow("in another line") << QStringLiteral("[a]\r\nk=1\r\nnote=好🙂\r\n") << false;
-    QTest::newRow("in another section") << QStringLiteral("[a]\r\nk=1\r\n[🙂]\r\nx=1") << false;
-    QTest::newRow("lone surrogate") << QStringLiteral("[a]\r\nk=1\r\nnote=") + QChar(0xD800) << false;
-    QTest::newRow("in the line written") << QStringLiteral("[a]\r\nk=🙂\r\nnote=好\r\n") << true;
-    QTest::newRow("all in GBK") << QStringLiteral("[a]\r\nk=1\r\nnote=好\r\n") << true;
+    QTest::newRow("in another line") << QStringLiteral("[a]\r\nk=1\r\nnote=好🙂\r\n") << QByteArray() << false;
+    QTest::newRow("in another section") << QStringLiteral("[a]\r\nk=1\r\n[🙂]\r\nx=1") << QByteArray() << false;
+    QTest::newRow("lone surrogate") << QStringLiteral("[a]\r\nk=1\r\nnote=") + QChar(0xD800) << QByteArray()
+                                    << false;
+    // Found by fuzzing: a second mark was dropped, half a character too.
+    QTest::newRow("second byte-order mark") << QChar(0xFEFF) + QStringLiteral("[a]\r\nk=1\r\n") << QByteArray()
+                                            << false;
+    QTest::newRow("half a character at the end") << QStringLiteral("[a]\r\nk=1\r\n") << QByteArray("[") << false;
+    QTest::newRow("in the line written") << QStringLiteral("[a]\r\nk=🙂\r\nnote=好\r\n") << QByteArray()
+                                         << true;
+    QTest::newRow("all in GBK") << QStringLiteral("[a]\r\nk=1\r\nnote=好\r\n") << QByteArray() << true;
 }
 
 void TestIniFile::utf16FileThatCannotBeKeptIsNotWritten()
 {
     QFETCH(QString, text);
+    QFETCH(QByteArray, tail);
     QFETCH(bool, saved);
     QByteArray utf16("\xFF\xFE");
     utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    utf16 += tail;
     IniFile ini(writeFile(utf16));
     ini.writeString("a", "k", "2");
     QCOMPARE(ini.save(), saved);
