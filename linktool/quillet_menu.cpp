@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
-#include <QUrl>
 
 namespace {
 
@@ -122,7 +121,7 @@ void QuilletWindow::openInDefaultBrowser()
         showErrorBox(QuilletAddresses::notAnInteger(login.G_UserID));
         return;
     }
-    const QString url = QString::fromLatin1(QUrl::fromEncoded(*address, QUrl::TolerantMode).toEncoded());
+    const QString url = ServerRequests::encodedAddress(*address);
     if (!Shell::open(url))
         qCWarning(lcQuilletMenu) << "the desktop did not open the login page";
 }
