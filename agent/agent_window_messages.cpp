@@ -2,6 +2,7 @@
 // the page events and the new-message sound.
 #include "agent_window.h"
 
+#include "agent_directory.h"
 #include "app_message_box.h"
 #include "browser.h"
 #include "clock.h"
@@ -173,7 +174,7 @@ void AgentWindow::resetHideCountdown()
 
 void AgentWindow::playNewsSound()
 {
-    const QString path = agentDirectory() + QStringLiteral("NewsBeep.wav");
+    const QString path = agentProgramDirectory() + QStringLiteral("NewsBeep.wav");
     // The log line is what a test without a sound device can observe.
     if (QFile::exists(path)) {
         qCInfo(lcMessages) << "new-message sound" << path;

@@ -51,6 +51,9 @@ bool AgentWindow::postAndReadText(const QString &url, const QByteArray &data, QS
         ::waitUntil([browser] { return !browser->Busy(); }, limitMs);
     if (browser->Busy()) {
         timersOn();
+        // The callers that set Busy do not come back to clear it; left set, it would
+        // refuse the tray menu until some later request ended.
+        busy = false;
         text.clear();
         logError(QStringLiteral("访问超时了！终止！"));
         qCInfo(lcRequests) << "time-out after" << m_settings.TimeOut << "s:" << url;
@@ -60,7 +63,12 @@ bool AgentWindow::postAndReadText(const QString &url, const QByteArray &data, QS
     }
 
     bool ok = false;
-    if (browser->HasDocument()) {
+    if (request->answeredWithError()) {
+        // An error page is no text of the page asked for: its words would become the
+        // user name or a count.
+        text.clear();
+        qCInfo(lcRequests) << "HTTP" << request->httpStatus() << "from" << url;
+    } else if (browser->HasDocument()) {
         text = browser->BodyText();
         ok = true;
     } else {

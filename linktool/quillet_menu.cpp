@@ -14,6 +14,7 @@
 #include "viewer_command_line.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPushButton>
 
@@ -104,7 +105,8 @@ void QuilletWindow::openInViewer(QAction *item)
         return;
     }
     const CompanionCredentials &login = credentials();
-    const QString program = QuilletAddresses::viewerProgram(login.G_Path);
+    const QString program =
+        QuilletAddresses::viewerProgram(login.G_Path, QCoreApplication::applicationDirPath());
     // The user id goes as received, without the offset of the login query.
     if (!Shell::startProgram(program, ViewerCommandLine::forTarget(login.G_UserID, caption, target)))
         qCWarning(lcQuilletMenu) << "viewer not started:" << program; // not reported, as the shell does not

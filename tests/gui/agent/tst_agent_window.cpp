@@ -131,7 +131,12 @@ void TestAgentWindow::watchdogRestartsAtTheLimit()
         QCOMPARE(started[0].target, m_agent->agentProgram());
         QVERIFY(started[0].arguments.isEmpty());
     }
-    QCOMPARE(m_agent->watchdogTimer->isActive(), !restart);
+    if (restart) {
+        QVERIFY(!m_agent->watchdogTimer->isActive());
+    } else {
+        // The next tick is timed from the online test's answer, which comes from the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(m_agent->watchdogTimer->isActive(), 10000);
+    }
 }
 
 void TestAgentWindow::exitQuestion_data()
