@@ -31,7 +31,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcMenu, "nimbra.menu")
 
@@ -222,8 +221,7 @@ void AgentWindow::loginInBrowser()
         logError(QStringLiteral("系统函数OA2Click输入参数G_UserID解析错误!"));
         throw userIdError(userId);
     }
-    // Bytes beyond ASCII travel percent-encoded; the query's own bytes stay as they are.
-    const QString url = QString::fromLatin1(QUrl::fromEncoded(*address, QUrl::TolerantMode).toEncoded());
+    const QString url = ServerRequests::encodedAddress(*address);
     const bool opened = Shell::open(url);
     qCInfo(lcMenu) << "OA login handed to the default browser:" << opened;
 }

@@ -17,7 +17,6 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QTimer>
-#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcMessages, "nimbra.messages")
 
@@ -56,7 +55,7 @@ void AgentWindow::openMessageWindow(QObject *sender)
     m_pageRefresh = false;
     const QByteArray address = ServerRequests::MessagePageAddress(
         m_settings.ServerAddress, m_settings.UserNo, m_settings.Password, requestStart);
-    messageBrowser->Navigate(QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded()));
+    messageBrowser->Navigate(ServerRequests::encodedAddress(address));
     closeLabel->hide();
 
     if (sender != messagesItem) {

@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPushButton>
-#include <QUrl>
 
 namespace {
 
@@ -124,7 +123,7 @@ void QuilletWindow::openInDefaultBrowser()
         showErrorBox(QuilletAddresses::notAnInteger(login.G_UserID));
         return;
     }
-    const QString url = QString::fromLatin1(QUrl::fromEncoded(*address, QUrl::TolerantMode).toEncoded());
+    const QString url = ServerRequests::encodedAddress(*address);
     if (!Shell::open(url))
         qCWarning(lcQuilletMenu) << "the desktop did not open the login page";
 }
