@@ -12,6 +12,7 @@
 #include "document_send.h"
 #include "office_converter.h"
 #include "running_clock.h"
+#include "server_requests.h"
 #include "skivara_log.h"
 #include "start_address.h"
 
@@ -20,7 +21,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
-#include <QUrl>
 
 SkivaraWindow::SkivaraWindow(Browser *browser, const LaunchCode &code,
                                            QWidget *parent)
@@ -134,8 +134,7 @@ void SkivaraWindow::openStartPage()
         throw AppError(QStringLiteral("EConvertError"),
                        QStringLiteral("'%1' is not a valid integer value").arg(login.G_UserID));
     }
-    // Bytes beyond ASCII (a page path in GBK) travel percent-encoded.
-    m_startUrl = QString::fromLatin1(QUrl::fromEncoded(*address, QUrl::TolerantMode).toEncoded());
+    m_startUrl = ServerRequests::encodedAddress(*address);
     deleteWorkCopy();
     refresh(false);
 }

@@ -114,6 +114,7 @@ class TestAgentSystem : public QObject
 
 private slots:
     void initTestCase();
+    void announcesMessagesAndHidesAfterCountdown_data();
     void announcesMessagesAndHidesAfterCountdown();
     void failedLoginOpensAccountDialog_data();
     void failedLoginOpensAccountDialog();
@@ -155,16 +156,31 @@ void TestAgentSystem::startLoggedIn(DemoServer &server, AgentFixture &agent,
     QVERIFY2(agent.waitForLog("started; online true logged in true", StartMs), agent.log().constData());
 }
 
+void TestAgentSystem::announcesMessagesAndHidesAfterCountdown_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    // The account and the password digest as the message page's address carries them.
+    QTest::addColumn<QByteArray>("pageQuery");
+    QTest::newRow("demo") << QStringLiteral("demo") << QStringLiteral("demo")
+                          << QByteArray("Userno=demo&Psw=fe01ce2a7fbac8fafaed7c982a04e229&tempID=");
+    // A Chinese account name goes out as its GBK bytes, in the form posts and the address alike.
+    QTest::newRow("chinese account") << QStringLiteral("张三") << QStringLiteral("zhangsan")
+                                     << QByteArray("Userno=%D5%C5%C8%FD&Psw=01d7f40760960e7bd9443513f22ab9af&tempID=");
+}
+
 void TestAgentSystem::announcesMessagesAndHidesAfterCountdown()
 {
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(QByteArray, pageQuery);
     DemoServer server;
     QVERIFY2(server.start(), qPrintable(server.errorString()));
     AgentFixture agent;
-    QVERIFY2(agent.prepare(server.baseAddress(), QStringLiteral("demo"), QStringLiteral("demo")),
-             qPrintable(agent.errorString()));
+    QVERIFY2(agent.prepare(server.baseAddress(), account, password), qPrintable(agent.errorString()));
     QVERIFY2(agent.start(), qPrintable(agent.errorString()));
 
-    // demo has two unread messages: the first poll that finds them plays the chime and
+    // Both accounts have unread messages: the first poll that finds them plays the chime and
     // slides the window in above the notification area.
     QVERIFY2(agent.waitForLog("message window shown", StartMs + PollMs), agent.log().constData());
     QCOMPARE(agent.soundsPlayed(), QStringList{agent.directory() + QStringLiteral("NewsBeep.wav")});
@@ -184,7 +200,14 @@ void TestAgentSystem::announcesMessagesAndHidesAfterCountdown()
     QCOMPARE(window.geometry.y(), workHeight - 195);
     // The page was asked for with the account and the password digest, never the password.
     const QByteArray page = server.received("getuserhints.jsp");
-    QVERIFY(page.contains("Userno=demo&Psw=fe01ce2a7fbac8fafaed7c982a04e229&tempID="));
+    QVERIFY2(page.contains(pageQuery), page.constData());
+    // The login check, the count poll and the message page each carried the account's bytes.
+    for (const char *request : {"checkuser.jsp", "checkuserhints.jsp", "getuserhints.jsp"}) {
+        const QList<QByteArray> sent = DemoServer::fieldValues(server.received(QLatin1String(request)), "Userno");
+        QVERIFY2(!sent.isEmpty(), request);
+        for (const QByteArray &userNo : sent)
+            QCOMPARE(userNo, gbk(account));
+    }
 
     // The countdown of 30 s hides it again, parked to the right of the work area.
     const qsizetype mark = agent.log().size();

@@ -135,8 +135,12 @@ void TestAgentLogic::watchdogThreshold_data()
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<bool>("restart");
     const double mb = 1024.0 * 1024.0;
-    QTest::newRow("49.99 MB") << qint64(49.99 * mb) << false;
-    QTest::newRow("50.00 MB") << qint64(50 * mb) << true;
+#ifndef PELLARO_SANITIZED
+    static_assert(MemoryWatchdog::LimitMB == 50.0);
+#endif
+    const double limit = MemoryWatchdog::LimitMB;
+    QTest::newRow("just below the limit") << qint64((limit - 0.01) * mb) << false;
+    QTest::newRow("at the limit") << qint64(limit * mb) << true;
     QTest::newRow("small") << qint64(20 * mb) << false;
 }
 
