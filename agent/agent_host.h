@@ -20,7 +20,7 @@ public:
     // AutoRun, NoPopup, NoSound, ShowErrors, TimeOut, SystemName, ...).
     virtual AgentSettings& settings() = 0;
     // Writes every settings field to sysfile.ini (password scrambled).
-    virtual void SaveSettings() = 0;
+    virtual void saveSettings() = 0;
 
     // Login state.
     virtual void setUserID(const QString& id) = 0;
@@ -36,8 +36,8 @@ public:
     virtual QString agentProgram() const = 0;
 
     // Requests. PostAndReadText posts the form body (GBK bytes, as
-    // ServerRequests::AccountBody gives it) and reads the page text within
-    // settings().TimeOut seconds; true when a text was read. A time-out ends
+    // ServerRequests::accountBody gives it) and reads the page text within
+    // settings().timeOut seconds; true when a text was read. A time-out ends
     // the calling command through the agent's silent abort (an exception the
     // application's handler swallows).
     virtual bool IsServerReachable(const QString& address) = 0;
@@ -49,7 +49,7 @@ public:
     virtual bool DownloadFile(const QString& url, const QString& file) = 0;
 
     // The function list (sysclient.ini) and the menu built from it.
-    virtual bool LoadFunctionList() = 0;
+    virtual bool loadFunctionList() = 0;
     virtual void BuildFunctionMenu() = 0;
     virtual const FunctionEntry& functionEntry(int slot) const = 0;  // slot 1 ... 25
 

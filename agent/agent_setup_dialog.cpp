@@ -90,7 +90,7 @@ Tfrm_AgentSetup::Tfrm_AgentSetup(AgentHost& host, QWidget* parent)
     EditURL = edit("EditURL", 18, 238);
     EditURL->setToolTip(QStringLiteral("双击直接访问"));
     // Replaced by the agent's address whenever the dialog opens.
-    EditURL->setText(DefaultServerAddress());
+    EditURL->setText(defaultServerAddress());
     Label2 = label("Label2", QStringLiteral("我的帐号："), 44);
     EditUser = edit("EditUser", 44, 140);
     Label3 = label("Label3", QStringLiteral("登录密码："), 70);
@@ -180,14 +180,14 @@ void Tfrm_AgentSetup::FormShow()
     Tag = 0;
     m_host.setPollTimerEnabled(false);
     const AgentSettings& s = m_host.settings();
-    EditURL->setText(s.ServerAddress);
-    EditUser->setText(s.UserNo);
-    EditPSW->setText(s.Password);
-    CheckBox1->setChecked(s.AutoRun);
-    SpinEdit1->setValue(s.TimeOut);  // clamped into 6 ... 300
-    CheckBox2->setChecked(s.NoPopup);
-    CheckBox4->setChecked(s.NoSound);
-    CheckBox3->setChecked(s.ShowErrors);
+    EditURL->setText(s.serverAddress);
+    EditUser->setText(s.userNo);
+    EditPSW->setText(s.password);
+    CheckBox1->setChecked(s.autoRun);
+    SpinEdit1->setValue(s.timeOut);  // clamped into 6 ... 300
+    CheckBox2->setChecked(s.noPopup);
+    CheckBox4->setChecked(s.noSound);
+    CheckBox3->setChecked(s.showErrors);
 }
 
 void Tfrm_AgentSetup::done(int r)
@@ -240,9 +240,9 @@ void Tfrm_AgentSetup::runOK()
     setWindowTitle(QStringLiteral("精灵设置－连通检查..."));
     const bool reachable = m_host.IsServerReachable(EditURL->text());
     AgentSettings& s = m_host.settings();
-    s.ServerAddress = EditURL->text();
-    s.UserNo = EditUser->text();
-    s.Password = EditPSW->text();
+    s.serverAddress = EditURL->text();
+    s.userNo = EditUser->text();
+    s.password = EditPSW->text();
 
     if (!reachable) {
         // 6. Shown whatever the error prompt option says.
@@ -257,8 +257,8 @@ void Tfrm_AgentSetup::runOK()
         setWindowTitle(QStringLiteral("精灵设置－认证检查..."));
         QString reply;
         const bool read = m_host.PostAndReadText(
-            Ansi::toUnicode(ServerRequests::LoginCheckAddress(EditURL->text())),
-            ServerRequests::AccountBody(EditUser->text(), EditPSW->text()), reply);
+            Ansi::toUnicode(ServerRequests::loginCheckAddress(EditURL->text())),
+            ServerRequests::accountBody(EditUser->text(), EditPSW->text()), reply);
         const QString abnormal = QStringLiteral("系统返回值发生异常！请与系统管理员联系！");
         if (!read || reply.startsWith(QLatin1Char('0'))) {
             if (!CheckBox2->isChecked()) {
@@ -270,9 +270,9 @@ void Tfrm_AgentSetup::runOK()
         } else if (reply.isEmpty()) {
             m_host.ShowNotice(abnormal, cmdOK, kStyleWarning);
         } else {
-            const ServerRequests::LoginAnswer answer = ServerRequests::ReadLoginAnswer(reply);
+            const ServerRequests::LoginAnswer answer = ServerRequests::readLoginAnswer(reply);
             const QString id = Ansi::toUnicode(answer.userId);
-            if (!ServerRequests::LoginQuery(id, s.Password)) {
+            if (!ServerRequests::loginQuery(id, s.password)) {
                 // The id goes into the login address as a number: an answer
                 // without one is the server's fault and is not taken.
                 m_host.LogError(QStringLiteral("系统认证返回值异常：") + reply);
@@ -299,7 +299,7 @@ bool Tfrm_AgentSetup::storeLoginEntry()
 {
     const AgentSettings& s = m_host.settings();
     const auto address =
-        ServerRequests::BrowserLoginAddress(s.ServerAddress, ResultUserID, s.Password, Clock::now());
+        ServerRequests::browserLoginAddress(s.serverAddress, ResultUserID, s.password, Clock::now());
     if (!address)
         return false;
     if (!writeLoginEntry(Ansi::toUnicode(*address)))
@@ -310,14 +310,14 @@ bool Tfrm_AgentSetup::storeLoginEntry()
 void Tfrm_AgentSetup::CheckBox4Click()
 {
     AgentSettings& s = m_host.settings();
-    s.AutoRun = CheckBox1->isChecked();
-    s.TimeOut = SpinEdit1->value();
-    s.NoPopup = CheckBox2->isChecked();
-    s.ShowErrors = CheckBox3->isChecked();
-    s.NoSound = CheckBox4->isChecked();
-    if (!SetAutoRun(s.AutoRun, m_host.agentProgram()))
+    s.autoRun = CheckBox1->isChecked();
+    s.timeOut = SpinEdit1->value();
+    s.noPopup = CheckBox2->isChecked();
+    s.showErrors = CheckBox3->isChecked();
+    s.noSound = CheckBox4->isChecked();
+    if (!SetAutoRun(s.autoRun, m_host.agentProgram()))
         qCWarning(lcAgentSetup) << "the autostart entry could not be changed";
-    m_host.SaveSettings();
+    m_host.saveSettings();
 }
 
 void Tfrm_AgentSetup::Label6Click(QObject* sender)
@@ -346,7 +346,7 @@ void Tfrm_AgentSetup::Label6Click(QObject* sender)
         AppMessageBox::show(QStringLiteral("当前系统配置文件下载更新失败！"), QString(), AppMessageBox::MbIconWarning, this);
         return;
     }
-    if (m_host.LoadFunctionList())
+    if (m_host.loadFunctionList())
         m_host.BuildFunctionMenu();
     if (interactive)
         AppMessageBox::show(QStringLiteral("当前系统配置文件下载更新完成！"), QString(), AppMessageBox::MbIconWarning, this);
@@ -385,7 +385,7 @@ void Tfrm_AgentSetup::cmdCancelClick()
 void Tfrm_AgentSetup::cmdCloseClick()
 {
     const int answer = m_host.ShowNotice(
-        QStringLiteral("确定要退出") + m_host.settings().SystemName + QStringLiteral(" 设置管理吗？"), cmdClose,
+        QStringLiteral("确定要退出") + m_host.settings().systemName + QStringLiteral(" 设置管理吗？"), cmdClose,
         kStyleQuestion);
     if (answer == 2)
         return;

@@ -11,5 +11,5 @@ Tfrm_CatchData::Tfrm_CatchData(QObject *owner)
 Tfrm_CatchData::~Tfrm_CatchData()
 {
     // A request abandoned at its time limit must not leave its connection running.
-    WebBrowser1->Stop();
+    WebBrowser1->stop();
 }

@@ -200,7 +200,7 @@ void Tfrm_FunSetup::cmdFreshClick()
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool loaded = m_host.LoadFunctionList();
+    const bool loaded = m_host.loadFunctionList();
     if (loaded) {
         FormCreate();
         const QList<FunctionGridRow> rows = functionGridRows(m_host);
@@ -271,14 +271,14 @@ void Tfrm_FunSetup::saveGrid()
         m_host.ShowNotice(QStringLiteral("当前没有可保存的功能配置！"), cmdOK, kStyleWarning);
         return;
     }
-    if (!SaveFunctionCustomization(listFile(), *table)) {
+    if (!saveFunctionCustomization(listFile(), *table)) {
         const QString text = QStringLiteral("系统配置文件保存失败！") + listFile();
         m_host.LogError(text);
         m_host.ShowNotice(text, cmdOK, kStyleWarning);
         return;
     }
     // The table now holds what the written file gives, paths included.
-    m_host.LoadFunctionList();
+    m_host.loadFunctionList();
     m_host.BuildFunctionMenu();
     m_host.ShowNotice(QStringLiteral("Pellaro功能自定义完成！"), cmdOK, kStyleWarning);
     accept();
@@ -310,7 +310,7 @@ void Tfrm_FunSetup::quickUpdate()
         return;
     }
     const auto outcome = update.replaceWorkingCopy(
-        FunctionListUpdate::masterAddress(m_host.settings().ServerAddress), QStringLiteral("tmpsysclient.ini"));
+        FunctionListUpdate::masterAddress(m_host.settings().serverAddress), QStringLiteral("tmpsysclient.ini"));
     if (outcome != FunctionListUpdate::Outcome::Replaced) {
         m_host.LogError((outcome == FunctionListUpdate::Outcome::CopyFailed ? QStringLiteral("没有拷贝成功：")
                                                                             : QStringLiteral("配置文件下载更新未成功："))
@@ -318,7 +318,7 @@ void Tfrm_FunSetup::quickUpdate()
         warn(this, failed);
         return;
     }
-    if (m_host.LoadFunctionList()) {
+    if (m_host.loadFunctionList()) {
         m_host.BuildFunctionMenu();
         warn(this, QStringLiteral("配置文件成功下载更新！系统将启用新的配置文件！"), QStringLiteral("OK"));
         cmdFreshClick();
@@ -378,7 +378,7 @@ void Tfrm_FunSetup::viewServerList()
     if (!file)
         return;
     FunctionListUpdate update(m_host);
-    if (update.download(FunctionListUpdate::masterAddress(m_host.settings().ServerAddress), *file)
+    if (update.download(FunctionListUpdate::masterAddress(m_host.settings().serverAddress), *file)
         == FunctionListUpdate::Outcome::Replaced) {
         Shell::open(*file);
         return;

@@ -67,7 +67,7 @@ public:
     QAction *B(int slot) const; // slot 1 ... 25
     QList<QAction *> submenuActions() const;
 
-    std::array<QAction *, kFunctionSlots> functionItems{};
+    std::array<QAction *, FunctionSlotCount> functionItems{};
     QMenu *N19 = nullptr;
     QAction *N10 = nullptr;
     QAction *DOCHTML1 = nullptr;

@@ -61,16 +61,16 @@ TFrm_mivomain::TFrm_mivomain(QWidget *parent)
     Speed = {};
     Busy = false;
     Settings = AgentSettings{};
-    Settings.SystemName = QStringLiteral("Pellaro");
+    Settings.systemName = QStringLiteral("Pellaro");
     GetWorkArea();
     Label2->hide();
     Motion.setWindowSize(width(), height());
     move(Motion.loadingLeft(), Motion.loadingTop());
-    Settings.AutoRun = false;
-    Settings.TimeOut = 30;
-    Settings.NoPopup = false;
-    Settings.NoSound = false;
-    Settings.ShowErrors = false;
+    Settings.autoRun = false;
+    Settings.timeOut = 30;
+    Settings.noPopup = false;
+    Settings.noSound = false;
+    Settings.showErrors = false;
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -106,16 +106,16 @@ void TFrm_mivomain::buildControls()
     QWidget *view = browser->widget();
     view->setParent(this);
     view->setGeometry(0, 0, ClientWidth, ClientHeight - 28);
-    connect(WebBrowser1, &Browser::NavigateComplete2, this,
+    connect(WebBrowser1, &Browser::navigationComplete, this,
             [this] { guarded([this] { WebBrowser1NavigateComplete2(); }); });
-    connect(WebBrowser1, &Browser::DocumentComplete, this, [this] {
+    connect(WebBrowser1, &Browser::documentComplete, this, [this] {
         guarded([this] { WebBrowser1NavigateComplete2(); });
         m_pageRefresh = false;
     });
-    connect(WebBrowser1, &Browser::NewWindow2, this,
+    connect(WebBrowser1, &Browser::newWindowRequested, this,
             [this](NewWindowRequest *) { guarded([this] { WebBrowser1NewWindow2(); }); },
             Qt::DirectConnection);
-    connect(WebBrowser1, &Browser::MouseMove, this,
+    connect(WebBrowser1, &Browser::mouseMoved, this,
             [this] { guarded([this] { ResetHideCountdown(); }); });
 
     Panel1 = new QFrame(this);
@@ -168,13 +168,13 @@ void TFrm_mivomain::showEvent(QShowEvent *event)
 
 void TFrm_mivomain::FormShow()
 {
-    Settings.AutoRun = false;
+    Settings.autoRun = false;
     SettingsFile = agentDirectory() + QStringLiteral("sysfile.ini");
     FunctionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
 
     int result = 1;
     if (QFile::exists(SettingsFile) && QFile::exists(FunctionListFile)) {
-        if (::LoadSettings(SettingsFile, Settings, [this](const QString &t) { LogError(t); })) {
+        if (::loadSettings(SettingsFile, Settings, [this](const QString &t) { LogError(t); })) {
             applyOAName();
         } else {
             LogError(QStringLiteral("系统启动时：") + QStringLiteral("无法读取") + SettingsFile);
@@ -202,11 +202,11 @@ void TFrm_mivomain::FormShow()
 
     // The menu is built even when the list could not be read: it then shows the table
     // as it was.
-    LoadFunctionList();
+    loadFunctionList();
     BuildFunctionMenu();
     Timer1Timer();
     updateUserLabel();
-    Online = IsServerReachable(Settings.ServerAddress);
+    Online = IsServerReachable(Settings.serverAddress);
     if (Online)
         MessageCount = GetMessageCount();
     RefreshStatus();
@@ -236,7 +236,7 @@ void TFrm_mivomain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    const QString question = QStringLiteral("确定要退出") + Settings.SystemName
+    const QString question = QStringLiteral("确定要退出") + Settings.systemName
                              + QStringLiteral("吗？\r是否清除你当前的登录帐号信息？");
     const int answer = AppMessageBox::show(question, QStringLiteral("提示"),
                                            AppMessageBox::MbYesNoCancel | AppMessageBox::MbIconQuestion
@@ -249,7 +249,7 @@ void TFrm_mivomain::closeEvent(QCloseEvent *event)
     if (answer == AppMessageBox::IdYes) {
         removeLoginEntry();
         if (QFile::exists(SettingsFile))
-            ClearStoredAccount(SettingsFile);
+            clearStoredAccount(SettingsFile);
     }
     Timer1->stop();
     Timer3->stop();

@@ -51,7 +51,7 @@ public:
 
     // --- AgentHost ---
     AgentSettings &settings() override { return Settings; }
-    void SaveSettings() override;
+    void saveSettings() override;
     void setUserID(const QString &id) override { UserID = id; }
     void addSpeedSample(double seconds) override;
     QString agentDirectory() const override;
@@ -60,7 +60,7 @@ public:
     bool PostAndReadText(const QString &url, const QByteArray &data, QString &text) override;
     void LogError(const QString &text) override;
     bool DownloadFile(const QString &url, const QString &file) override;
-    bool LoadFunctionList() override;
+    bool loadFunctionList() override;
     void BuildFunctionMenu() override;
     const FunctionEntry &functionEntry(int slot) const override;
     void RefreshStatus() override;

@@ -54,14 +54,14 @@ void TFrm_mivomain::CopyDataReceived(const DeskCopyData &message)
     }
 
     CredentialReply reply;
-    reply.Online = Online;
-    reply.ServerAddress = Settings.ServerAddress;
-    reply.UserNo = Settings.UserNo;
-    reply.Password = Settings.Password;
-    reply.UserID = UserID;
-    reply.UserName = UserName;
-    reply.Path = plan.functionSlot > 0 ? functionEntry(plan.functionSlot).Path : agentDirectory();
-    const QByteArray text = ComposeCredentialReply(reply);
+    reply.online = Online;
+    reply.serverAddress = Settings.serverAddress;
+    reply.userNo = Settings.userNo;
+    reply.password = Settings.password;
+    reply.userId = UserID;
+    reply.userName = UserName;
+    reply.path = plan.functionSlot > 0 ? functionEntry(plan.functionSlot).path : agentDirectory();
+    const QByteArray text = composeCredentialReply(reply);
 
     // The reply carries the password, so it goes only to the window the request names.
     const DeskHandle target = findReplyTarget(plan);

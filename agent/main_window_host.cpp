@@ -16,9 +16,9 @@
 
 Q_LOGGING_CATEGORY(lcHost, "nimbra.host")
 
-void TFrm_mivomain::SaveSettings()
+void TFrm_mivomain::saveSettings()
 {
-    if (!::SaveSettings(SettingsFile, Settings))
+    if (!::saveSettings(SettingsFile, Settings))
         qCWarning(lcHost) << "cannot write" << SettingsFile;
 }
 

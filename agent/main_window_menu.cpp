@@ -118,21 +118,21 @@ void TFrm_mivomain::buildPopupMenu()
 void TFrm_mivomain::applyOAName()
 {
     // The menu makes no hot keys: an "&" in the name is shown as it is.
-    QString name = Settings.OAName;
+    QString name = Settings.oaName;
     name.replace(QLatin1Char('&'), QLatin1String("&&"));
     OA1->setText(name + QStringLiteral("(直接登录)"));
     OA2->setText(name + QStringLiteral("(默认浏览器方式)"));
 }
 
-bool TFrm_mivomain::LoadFunctionList()
+bool TFrm_mivomain::loadFunctionList()
 {
-    Functions.FunToHTML = Functions.FunSch = Functions.FunDefine = 0;
+    Functions.docToHtmlItem = Functions.scheduleItem = Functions.customizeItem = 0;
     if (!QFile::exists(FunctionListFile)) {
         AppMessageBox::show(QStringLiteral("系统配置文件不存在！可“网上资源下载”更新。"), QStringLiteral("提示"), AppMessageBox::MbIconWarning, this);
         return false;
     }
     FunctionList list;
-    const bool read = ::LoadFunctionList(FunctionListFile, list);
+    const bool read = ::loadFunctionList(FunctionListFile, list);
     Functions = list;
     qCInfo(lcMenu) << "function list read:" << read;
     return read;
@@ -162,7 +162,7 @@ bool TFrm_mivomain::LoginGuard(QObject *sender)
 {
     if (!Online) {
         Timer1->stop();
-        if (Settings.ShowErrors)
+        if (Settings.showErrors)
             ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), sender, 48);
         Timer1->start();
         qCInfo(lcMenu) << "command stopped: the server cannot be reached";
@@ -196,7 +196,7 @@ void TFrm_mivomain::B10Click(QAction *item)
         qCWarning(lcMenu) << "menu item" << slotText << "names no function slot";
         return;
     }
-    const QStringList arguments = ViewerCommandLine::forFunction(slotText, entry->Caption);
+    const QStringList arguments = ViewerCommandLine::forFunction(slotText, entry->caption);
 
     // One viewer window per caption: an open one comes forward instead of a second start.
     const DeskHandle open = DeskBus::findWindow(QLatin1String(ViewerWindowClass), caption);
@@ -214,8 +214,8 @@ void TFrm_mivomain::OA2Click()
 {
     if (!LoginGuard(OA2))
         return;
-    const std::optional<QByteArray> address = ServerRequests::BrowserLoginAddress(
-        Settings.ServerAddress, UserID, Settings.Password, Clock::now());
+    const std::optional<QByteArray> address = ServerRequests::browserLoginAddress(
+        Settings.serverAddress, UserID, Settings.password, Clock::now());
     if (!address) {
         LogError(QStringLiteral("系统函数OA2Click输入参数G_UserID解析错误!"));
         throw userIdError(UserID);
@@ -264,7 +264,7 @@ void TFrm_mivomain::N9Click()
 {
     // Built before anything else: without a numeric user id the command ends here.
     const std::optional<QByteArray> query =
-        ServerRequests::LoginQuery(UserID, Settings.Password, Clock::now());
+        ServerRequests::loginQuery(UserID, Settings.password, Clock::now());
     if (!query)
         throw userIdError(UserID);
     const QByteArray argument = (Online ? "1" : "0") + *query;

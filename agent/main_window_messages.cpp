@@ -42,7 +42,7 @@ void TFrm_mivomain::N4Click(QObject *sender)
     Timer3->stop();
     Timer4->stop();
     if (!Online) {
-        if (Settings.ShowErrors)
+        if (Settings.showErrors)
             ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
         timersOn();
         return;
@@ -53,23 +53,23 @@ void TFrm_mivomain::N4Click(QObject *sender)
 
     RequestStart = Clock::now();
     m_pageRefresh = false;
-    const QByteArray address = ServerRequests::MessagePageAddress(
-        Settings.ServerAddress, Settings.UserNo, Settings.Password, RequestStart);
-    WebBrowser1->Navigate(QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded()));
+    const QByteArray address = ServerRequests::messagePageAddress(
+        Settings.serverAddress, Settings.userNo, Settings.password, RequestStart);
+    WebBrowser1->navigate(QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded()));
     Label2->hide();
 
     if (sender != N4) {
-        const int limitMs = Settings.TimeOut > 0 ? Settings.TimeOut * 1000 : 0;
-        if (WebBrowser1->Busy() && limitMs > 0)
-            ::waitUntil([this] { return !WebBrowser1->Busy(); }, limitMs);
+        const int limitMs = Settings.timeOut > 0 ? Settings.timeOut * 1000 : 0;
+        if (WebBrowser1->isBusy() && limitMs > 0)
+            ::waitUntil([this] { return !WebBrowser1->isBusy(); }, limitMs);
         const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        if (WebBrowser1->Busy()) {
+        if (WebBrowser1->isBusy()) {
             timersOn();
             LogError(QStringLiteral("连接超时！") + stamp);
         }
         Busy = false;
-        if (WebBrowser1->Busy()) {
-            WebBrowser1->Stop();
+        if (WebBrowser1->isBusy()) {
+            WebBrowser1->stop();
             LogError(QStringLiteral("连接超时退出！") + stamp);
             SetTrayTip(QStringLiteral("加载超时！"));
             AppMessageBox::show(QStringLiteral("当前系统访问不稳定！系统连接超时！"), QStringLiteral("提示"), AppMessageBox::MbIconWarning, this);
@@ -114,7 +114,7 @@ void TFrm_mivomain::Label2Click()
 {
     Timer1->stop();
     messageWindowHide();
-    WebBrowser1->Navigate(QStringLiteral("about:blank"));
+    WebBrowser1->navigate(QStringLiteral("about:blank"));
     Countdown.hideAtNextTick();
     Timer1->start();
 }
@@ -136,7 +136,7 @@ void TFrm_mivomain::Label1Click()
 void TFrm_mivomain::refreshMessagePage()
 {
     m_pageRefresh = true;
-    WebBrowser1->Refresh2();
+    WebBrowser1->reload();
 }
 
 void TFrm_mivomain::WebBrowser1NavigateComplete2()
@@ -147,7 +147,7 @@ void TFrm_mivomain::WebBrowser1NavigateComplete2()
     const bool timer4 = Timer4->isActive();
     Timer1->stop();
     Timer4->stop();
-    if (WebBrowser1->LocationURL() != QLatin1String("about:blank"))
+    if (WebBrowser1->url() != QLatin1String("about:blank"))
         addSpeedSample(RequestStart.msecsTo(Clock::now()) / 1000.0);
     // The light engine reports mouse movement over the page itself (ResetHideCountdown).
     Countdown.restart();

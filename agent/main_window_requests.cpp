@@ -50,30 +50,30 @@ bool TFrm_mivomain::PostAndReadText(const QString &url, const QByteArray &data, 
     const QDateTime start = Clock::now();
     std::unique_ptr<Tfrm_CatchData> window(new Tfrm_CatchData(this));
     Browser *browser = window->WebBrowser1;
-    browser->Navigate(url, data, FormHeader);
+    browser->navigate(url, data, FormHeader);
 
     // Waits in a local event loop: timers, tray clicks and bus requests keep being served,
     // and the processor idles until the page or the time limit comes.
-    const int limitMs = Settings.TimeOut > 0 ? Settings.TimeOut * 1000 : 0;
-    if (browser->Busy() && limitMs > 0)
-        ::waitUntil([browser] { return !browser->Busy(); }, limitMs);
-    if (browser->Busy()) {
+    const int limitMs = Settings.timeOut > 0 ? Settings.timeOut * 1000 : 0;
+    if (browser->isBusy() && limitMs > 0)
+        ::waitUntil([browser] { return !browser->isBusy(); }, limitMs);
+    if (browser->isBusy()) {
         timersOn();
         text.clear();
         LogError(QStringLiteral("访问超时了！终止！"));
-        qCInfo(lcRequests) << "time-out after" << Settings.TimeOut << "s:" << url;
+        qCInfo(lcRequests) << "time-out after" << Settings.timeOut << "s:" << url;
         window.reset();
         releaseFreedHeap();
         throw SilentAbort();
     }
 
     bool ok = false;
-    if (browser->HasDocument()) {
-        text = browser->BodyText();
+    if (browser->hasDocument()) {
+        text = browser->bodyText();
         ok = true;
     } else {
         text.clear();
-        qCInfo(lcRequests) << "no page:" << url << browser->ErrorString();
+        qCInfo(lcRequests) << "no page:" << url << browser->errorString();
     }
     window.reset();
     releaseFreedHeap();
@@ -89,8 +89,8 @@ bool TFrm_mivomain::IsServerReachable(const QString &address)
 
 int TFrm_mivomain::CheckUser()
 {
-    if (!IsServerReachable(Settings.ServerAddress)) {
-        if (Settings.ShowErrors)
+    if (!IsServerReachable(Settings.serverAddress)) {
+        if (Settings.showErrors)
             ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
         return 1;
     }
@@ -98,9 +98,9 @@ int TFrm_mivomain::CheckUser()
     const QDateTime start = Clock::now();
     QString answer;
     const bool ok = PostAndReadText(
-        addressText(ServerRequests::LoginCheckAddress(Settings.ServerAddress)),
-        ServerRequests::AccountBody(Settings.UserNo, Settings.Password), answer);
-    const ServerRequests::LoginAnswer login = ServerRequests::ReadLoginAnswer(answer);
+        addressText(ServerRequests::loginCheckAddress(Settings.serverAddress)),
+        ServerRequests::accountBody(Settings.userNo, Settings.password), answer);
+    const ServerRequests::LoginAnswer login = ServerRequests::readLoginAnswer(answer);
     int result = 0;
     if (!ok || login.refused) {
         UserID.clear();
@@ -113,7 +113,7 @@ int TFrm_mivomain::CheckUser()
     if (UserName.isEmpty()) {
         const QString text = QStringLiteral(
             "系统未能获取到当前用户信息，可能是您的配置存在问题，或者后台应用程序版本不对！");
-        if (Settings.ShowErrors)
+        if (Settings.showErrors)
             ShowNotice(text, nullptr, 48);
         LogError(text);
         result = 2;
@@ -130,12 +130,12 @@ int TFrm_mivomain::GetMessageCount()
     int count = 0;
     QString answer;
     const bool ok = PostAndReadText(
-        addressText(ServerRequests::MessageCountAddress(Settings.ServerAddress, Clock::now())),
-        ServerRequests::AccountBody(Settings.UserNo, Settings.Password), answer);
+        addressText(ServerRequests::messageCountAddress(Settings.serverAddress, Clock::now())),
+        ServerRequests::accountBody(Settings.userNo, Settings.password), answer);
     if (!ok) {
-        if (Settings.ShowErrors)
+        if (Settings.showErrors)
             ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
-    } else if (const std::optional<int> read = ServerRequests::ReadMessageCount(answer)) {
+    } else if (const std::optional<int> read = ServerRequests::readMessageCount(answer)) {
         count = *read;
     } else {
         const QString shown = answer.left(LoggedAnswerChars);

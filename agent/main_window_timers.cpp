@@ -25,9 +25,9 @@ void TFrm_mivomain::Timer1Timer()
         } else {
             MessageCount = GetMessageCount();
             if (MessageCount > 0) {
-                if (!Settings.NoSound)
+                if (!Settings.noSound)
                     PlayNewsSound();
-                if (!Settings.NoPopup)
+                if (!Settings.noPopup)
                     N4Click(Timer1);
             }
         }
@@ -52,7 +52,7 @@ void TFrm_mivomain::Timer3Timer()
     QCoreApplication::processEvents();
     Busy = true;
     const bool wasOnline = Online;
-    Online = IsServerReachable(Settings.ServerAddress);
+    Online = IsServerReachable(Settings.serverAddress);
     Busy = false;
     if (Online != wasOnline)
         qCInfo(lcTimers) << (Online ? "server reachable" : "server not reachable");

@@ -47,7 +47,7 @@ void TFrm_mivomain::AddTrayIcon()
     TrayPicture = StatusPicture::Application;
     m_shownPicture = StatusPicture::Application;
     TrayIcon->setIcon(statusIcon(StatusPicture::Application));
-    SetTrayTip(Settings.SystemName);
+    SetTrayTip(Settings.systemName);
     TrayIcon->setToolTip(TrayTipData.displayText());
     tryAddTrayIcon();
 }
@@ -89,8 +89,8 @@ void TFrm_mivomain::SetTrayTip(const QString &text)
     if (Timer3)
         Timer3->stop();
     TrayTipFacts facts;
-    facts.UserName = UserName;
-    facts.UserNo = Settings.UserNo;
+    facts.userName = UserName;
+    facts.userNo = Settings.userNo;
     facts.SampleCount = Speed.SampleCount;
     facts.SpeedAverage = Speed.SpeedAverage;
     facts.MemoryMB = Watchdog.memoryMB();
@@ -117,8 +117,8 @@ void TFrm_mivomain::RefreshStatus()
             item->setEnabled(Online);
     enableFunctionItems(Online);
 
-    const StatusChoice choice = chooseStatus(Online, Settings.NoPopup, MessageCount, BlinkPhase,
-                                             Settings.SystemName);
+    const StatusChoice choice = chooseStatus(Online, Settings.noPopup, MessageCount, BlinkPhase,
+                                             Settings.systemName);
     SetTrayTip(choice.tip);
     BlinkPhase = choice.BlinkPhase;
     TrayPicture = choice.picture;
@@ -174,7 +174,7 @@ void TFrm_mivomain::TrayIconMessage(int mouseMessage)
         return;
     }
     Timer1->stop();
-    Online = IsServerReachable(Settings.ServerAddress);
+    Online = IsServerReachable(Settings.serverAddress);
     if (Online) {
         if (UserName.isEmpty()) {
             CheckUser();
@@ -200,34 +200,34 @@ void toggle(bool &flag, QAction *item)
 
 void TFrm_mivomain::N21Click()
 {
-    toggle(Settings.AutoRun, N21);
-    SaveSettings();
+    toggle(Settings.autoRun, N21);
+    saveSettings();
 }
 
 void TFrm_mivomain::N22Click()
 {
-    toggle(Settings.NoPopup, N22);
-    if (!Settings.NoPopup)
+    toggle(Settings.noPopup, N22);
+    if (!Settings.noPopup)
         move(Motion.hiddenLeft(), y());
-    SaveSettings();
+    saveSettings();
 }
 
 void TFrm_mivomain::N8Click()
 {
-    toggle(Settings.NoSound, N8);
-    SaveSettings();
+    toggle(Settings.noSound, N8);
+    saveSettings();
 }
 
 void TFrm_mivomain::N23Click()
 {
-    toggle(Settings.ShowErrors, N23);
-    SaveSettings();
+    toggle(Settings.showErrors, N23);
+    saveSettings();
 }
 
 void TFrm_mivomain::PopupMenu1Popup()
 {
-    N21->setChecked(Settings.AutoRun);
-    N22->setChecked(Settings.NoPopup);
-    N8->setChecked(Settings.NoSound);
-    N23->setChecked(Settings.ShowErrors);
+    N21->setChecked(Settings.autoRun);
+    N22->setChecked(Settings.noPopup);
+    N8->setChecked(Settings.noSound);
+    N23->setChecked(Settings.showErrors);
 }

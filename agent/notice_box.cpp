@@ -157,7 +157,7 @@ int AgentHost::ShowNotice(const QString& text, QObject* sender, int style)
         const QSize area = GetWorkArea();
         box.setTag(2);
         box.StaticText1->setText(text);
-        box.setWindowTitle(settings().SystemName);
+        box.setWindowTitle(settings().systemName);
         box.setButtonStyle(style);
         box.move(noticePosition(area, box.size(), sender != nullptr));
         qCDebug(lcNotice) << "notice" << text << "style" << style;

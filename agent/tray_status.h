@@ -11,8 +11,8 @@
 
 struct TrayTipFacts
 {
-    QString UserName;
-    QString UserNo;
+    QString userName;
+    QString userNo;
     int SampleCount = 0;
     double SpeedAverage = 0.0;
     double MemoryMB = 0.0;

@@ -87,7 +87,7 @@ void Tfrm_MIVOWebUserInfo::FormShow()
 
     Credentials->RequestCredentials(CredentialMarker::Direct);
     const CompanionCredentials &login = Credentials->credentials();
-    if (!login.Authenticated) {
+    if (!login.authenticated) {
         qCWarning(lcSkivara) << "not authenticated by the agent";
         failStart(QStringLiteral("系统消息未得到认证，可能未启动Pellaro客户端或未通过认证！"),
                   AppMessageBox::MbOk | AppMessageBox::MbIconWarning, QStringLiteral("提示"));
@@ -110,9 +110,9 @@ void Tfrm_MIVOWebUserInfo::FormShow()
 
     // Plain messages carry the application's title, as the platform's own do.
     const QString plainCaption = QGuiApplication::applicationDisplayName();
-    const TargetPageLookup target = SkivaraTargetPage(Code.TypeID, login.G_Path);
+    const TargetPageLookup target = SkivaraTargetPage(Code.TypeID, login.path);
     if (target.result == TargetPageLookup::IniMissing) {
-        qCWarning(lcSkivara) << "no sysclient.ini in" << login.G_Path;
+        qCWarning(lcSkivara) << "no sysclient.ini in" << login.path;
         failStart(QStringLiteral("系统文件“sysclient.ini”不能找到！"), AppMessageBox::MbOk,
                   plainCaption);
         return;
@@ -130,7 +130,7 @@ void Tfrm_MIVOWebUserInfo::FormShow()
     if (!address) {
         deleteWorkCopy();
         throw AppError(QStringLiteral("EConvertError"),
-                       QStringLiteral("'%1' is not a valid integer value").arg(login.G_UserID));
+                       QStringLiteral("'%1' is not a valid integer value").arg(login.userId));
     }
     // Bytes beyond ASCII (a page path in GBK) travel percent-encoded.
     StartUrl = QString::fromLatin1(QUrl::fromEncoded(*address, QUrl::TolerantMode).toEncoded());

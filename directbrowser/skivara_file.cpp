@@ -82,7 +82,7 @@ QString Tfrm_MIVOWebUserInfo::SendFile()
     // The direct login's digest: the full one, also for an empty password.
     const CompanionCredentials &login = Credentials->credentials();
     UploadRequest request =
-        WorkCopyUpload(login, ServerRequests::FullPasswordDigest(login.G_PSW), m_workCopy, FilePath);
+        WorkCopyUpload(login, ServerRequests::fullPasswordDigest(login.password), m_workCopy, FilePath);
     request.html = ConvertedHtml;
     request.sendHtml = Code.SendHtml;
     request.sendAttachment = Code.AttachOriginal;

@@ -82,14 +82,14 @@ Tfrm_QuilletMain::Tfrm_QuilletMain(Browser *browser, int mode, const QString &do
     buildPopupMenu();
 
     BusWindow = DeskWindow::attach(this, QString::fromLatin1(WindowClass));
-    Credentials = new CredentialRequester(BusWindow, LinkToolUserStatus, this);
+    Credentials = new CredentialRequester(BusWindow, linkToolUserStatus, this);
     connect(Credentials, &CredentialRequester::statusTextChanged, this, [this](const QString &text) {
         qCInfo(lcQuillet) << "user status:" << text;
         setPanelText(2, text);
     });
     connect(BusWindow, &DeskWindow::activateRequested, this,
             [this] { qCInfo(lcQuillet) << "brought to the front by a second start"; });
-    connect(WebBrowser1, &Browser::WindowClosing, this, &Tfrm_QuilletMain::WebBrowser1WindowClosing);
+    connect(WebBrowser1, &Browser::closeRequested, this, &Tfrm_QuilletMain::WebBrowser1WindowClosing);
 
     resize(718, 449);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -237,7 +237,7 @@ void Tfrm_QuilletMain::FormShow()
     Credentials->RequestCredentials(CredentialMarker::Link);
     if (m_terminating)
         return;
-    if (!Credentials->Authenticated()) {
+    if (!Credentials->authenticated()) {
         qCWarning(lcQuillet) << "not authenticated by the agent";
         AppMessageBox::show(QStringLiteral("系统消息未得到认证，可能未启动Pellaro客户端或未通过认证！"),
                             QStringLiteral("提示"), AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
@@ -254,9 +254,9 @@ void Tfrm_QuilletMain::FormShow()
         Label1->setEnabled(false);
     }
 
-    TargetPage = QuilletMode::targetPage(Mode, credentials().G_Path);
+    TargetPage = QuilletMode::targetPage(Mode, credentials().path);
     if (TargetPage.isEmpty()) {
-        qCWarning(lcQuillet) << "no page for mode" << Mode << "in" << credentials().G_Path + "sysclient.ini";
+        qCWarning(lcQuillet) << "no page for mode" << Mode << "in" << credentials().path + "sysclient.ini";
         AppMessageBox::show(QStringLiteral("系统参数传输失败！"), QString(),
                             AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
         Terminate();

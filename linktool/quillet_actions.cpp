@@ -175,7 +175,7 @@ void Tfrm_QuilletMain::cmdButtinClick()
 
     const CompanionCredentials &login = credentials();
     UploadRequest request =
-        WorkCopyUpload(login, ServerRequests::PasswordDigest(login.G_PSW), m_workCopy, DocumentPath);
+        WorkCopyUpload(login, ServerRequests::passwordDigest(login.password), m_workCopy, DocumentPath);
     request.html = ConvertedHtml;
     request.sendHtml = CheckBox1->isChecked();
     request.sendAttachment = CheckBox2->isChecked();
@@ -196,9 +196,9 @@ void Tfrm_QuilletMain::cmdButtinClick()
     m_workCopy.remove();
     if (!address) {
         setPanelText(0, QString());
-        showErrorBox(QuilletAddresses::NotAnInteger(login.G_UserID));
+        showErrorBox(QuilletAddresses::NotAnInteger(login.userId));
         return;
     }
     setPanelText(0, QStringLiteral("正在访问服务器..."));
-    WebBrowser1->Navigate(Browser::encodedAddress(*address), Browser::NoReadFromCache);
+    WebBrowser1->navigate(Browser::encodedAddress(*address), Browser::NoReadFromCache);
 }

@@ -34,5 +34,5 @@ void Tfrm_Lumeno::FormShow()
         return;
     m_started = true;
     qCDebug(lcLumeno) << "showing" << StartUrl;
-    WebBrowser1->Navigate(StartUrl);
+    WebBrowser1->navigate(StartUrl);
 }

@@ -73,15 +73,15 @@ void Tfrm_Calendo::FormShow()
         return;
     }
     const CompanionCredentials login = RequestAddinCredentials(caption());
-    if (login.G_OAURL.isEmpty()) {
+    if (login.serverAddress.isEmpty()) {
         showOffline(QStringLiteral("未能从Pellaro取得OA登录地址！个人日程安排处于离线状态。"));
         return;
     }
-    LabelState->setText(login.G_UserName.trimmed().isEmpty()
+    LabelState->setText(login.userName.trimmed().isEmpty()
                             ? QStringLiteral("在线")
-                            : QStringLiteral("在线：") + login.G_UserName);
+                            : QStringLiteral("在线：") + login.userName);
     Pages->setCurrentWidget(WebBrowser1->widget());
     // The address carries the password digest: only the page goes to the log.
-    qCInfo(lcOutside) << "schedule page of" << login.G_OAURL;
-    WebBrowser1->Navigate(OaPageUrl(ScheduleAddress(login.G_OAURL, Argument.loginQuery)));
+    qCInfo(lcOutside) << "schedule page of" << login.serverAddress;
+    WebBrowser1->navigate(OaPageUrl(ScheduleAddress(login.serverAddress, Argument.loginQuery)));
 }

@@ -55,13 +55,13 @@ void Tfrm_UserInfo::FormShow()
     if (Start.kind == ViewerCommandLine::Parsed::Kind::Function) {
         Credentials->RequestCredentials(functionMarker(Start.slot).constData());
         login = Credentials->credentials();
-        page = login.G_Path;
+        page = login.path;
     } else {
         login = RequestAddinCredentials(Start.caption);
-        setPanelText(2, BrowserUserStatus(login));
+        setPanelText(2, browserUserStatus(login));
         page = Start.target;
     }
-    if (!login.Authenticated) {
+    if (!login.authenticated) {
         qCWarning(lcOutside) << "not authenticated by the agent:" << windowTitle();
         failStart(QStringLiteral("系统消息未得到认证，可能未启动Pellaro客户端或未通过认证！"));
         return;
@@ -71,7 +71,7 @@ void Tfrm_UserInfo::FormShow()
 
     const std::optional<QByteArray> address = OaPageAddress(login, page, Clock::now());
     if (!address) {
-        qCWarning(lcOutside) << "user id is no number:" << login.G_UserID;
+        qCWarning(lcOutside) << "user id is no number:" << login.userId;
         failStart(QStringLiteral("当前用户未认证或者异常！"));
         return;
     }

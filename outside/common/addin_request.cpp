@@ -7,7 +7,7 @@
 CompanionCredentials RequestAddinCredentials(const QString &caption)
 {
     DeskWindow window(QString::fromLatin1(AddinWindowClass), caption);
-    CredentialRequester requester(&window, BrowserUserStatus);
+    CredentialRequester requester(&window, browserUserStatus);
     const bool authenticated = requester.RequestCredentials(CredentialMarker::Addin);
     qCInfo(lcOutside) << "login values for" << caption << "authenticated:" << authenticated;
     return requester.credentials();

@@ -18,7 +18,7 @@ bool AgentWindowPresent()
 
 QByteArray SendSpeedSample(double seconds, const DeskHandle &from)
 {
-    const QByteArray text = SpeedSampleText(seconds);
+    const QByteArray text = speedSampleText(seconds);
     const DeskHandle agent = FindAgentWindow();
     if (agent.isNull()) {
         qCDebug(lcCompanion) << "no agent window for the speed sample" << text;

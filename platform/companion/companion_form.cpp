@@ -36,7 +36,7 @@ CompanionForm::CompanionForm(Browser *browser, const QString &className, QWidget
     WebBrowser1->setParent(this);
     setCentralWidget(WebBrowser1->widget());
     BusWindow = DeskWindow::attach(this, className);
-    Credentials = new CredentialRequester(BusWindow, BrowserUserStatus, this);
+    Credentials = new CredentialRequester(BusWindow, browserUserStatus, this);
     connect(Credentials, &CredentialRequester::statusTextChanged, this,
             [this](const QString &text) {
                 qCInfo(lcCompanion) << "user status:" << text;
@@ -44,9 +44,9 @@ CompanionForm::CompanionForm(Browser *browser, const QString &className, QWidget
             });
     connect(BusWindow, &DeskWindow::activateRequested, this,
             [this] { qCInfo(lcCompanion) << "brought to the front:" << windowTitle(); });
-    connect(WebBrowser1, &Browser::WindowClosing, this, &CompanionForm::WebBrowser1WindowClosing);
+    connect(WebBrowser1, &Browser::closeRequested, this, &CompanionForm::WebBrowser1WindowClosing);
     // The start address carries the password's digest: the log gets the page alone.
-    connect(WebBrowser1, &Browser::DocumentComplete, this, [](const QString &url) {
+    connect(WebBrowser1, &Browser::documentComplete, this, [](const QString &url) {
         qCDebug(lcCompanion) << "page complete:" << Browser::loggedAddress(url);
     });
 
@@ -145,16 +145,16 @@ bool CompanionForm::Refresh(bool ask)
 
     NavStart = Clock::now();
     qCDebug(lcCompanion) << "loading the start page";
-    WebBrowser1->Navigate(StartUrl);
+    WebBrowser1->navigate(StartUrl);
 
     QPointer<CompanionForm> self(this);
-    waitUntil([&] { return !self || m_closing || !WebBrowser1->Busy(); }, m_loadLimitMs);
+    waitUntil([&] { return !self || m_closing || !WebBrowser1->isBusy(); }, m_loadLimitMs);
     if (!self || m_closing)
         return false;
 
-    if (!WebBrowser1->Busy()) {
-        if (!WebBrowser1->ErrorString().isEmpty())
-            qCWarning(lcCompanion) << "the start page did not load:" << WebBrowser1->ErrorString();
+    if (!WebBrowser1->isBusy()) {
+        if (!WebBrowser1->errorString().isEmpty())
+            qCWarning(lcCompanion) << "the start page did not load:" << WebBrowser1->errorString();
         pageLoaded();
         Timer1.start();
         return true;

@@ -15,7 +15,7 @@ class CredentialRequester : public QObject
     Q_OBJECT
 public:
     // The words a program writes into its status bar for the values it holds:
-    // BrowserUserStatus or LinkToolUserStatus.
+    // browserUserStatus or linkToolUserStatus.
     using StatusTextFunction = QString (*)(const CompanionCredentials &);
 
     static constexpr int WaitMs = 2000;
@@ -29,15 +29,15 @@ public:
     // reply has made the companion authenticated, or WaitMs after the send when
     // none did (no agent, an agent that is offline, a reply that went to another
     // window). Window messages, timers and bus messages are served meanwhile.
-    // Returns Authenticated.
+    // Returns authenticated().
     bool RequestCredentials(const char *marker);
 
     // The handler of every copy-data text that reaches the window. A text without
     // "G_OAURL:" changes nothing.
-    void ParseCredentialReply(const QByteArray &text);
+    void parseCredentialReply(const QByteArray &text);
 
     const CompanionCredentials &credentials() const { return m_credentials; }
-    bool Authenticated() const { return m_credentials.Authenticated; }
+    bool authenticated() const { return m_credentials.authenticated; }
     // True while RequestCredentials waits.
     bool isRequesting() const { return m_requesting; }
     QString statusText() const { return m_statusText(m_credentials); }

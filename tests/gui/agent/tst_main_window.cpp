@@ -77,11 +77,11 @@ void TestMainWindow::init()
     m_agent->Timer3->stop();
     m_agent->Timer4->stop();
     m_agent->SettingsFile = agentDirectory() + QStringLiteral("sysfile.ini");
-    m_agent->Settings.ServerAddress = QStringLiteral("http://127.0.0.1:9/oa/");
-    m_agent->Settings.UserNo = QStringLiteral("lisi");
-    m_agent->Settings.Password = QStringLiteral("lisi123");
-    m_agent->Settings.AutoRun = true;
-    QVERIFY(SaveSettings(m_agent->SettingsFile, m_agent->Settings));
+    m_agent->Settings.serverAddress = QStringLiteral("http://127.0.0.1:9/oa/");
+    m_agent->Settings.userNo = QStringLiteral("lisi");
+    m_agent->Settings.password = QStringLiteral("lisi123");
+    m_agent->Settings.autoRun = true;
+    QVERIFY(saveSettings(m_agent->SettingsFile, m_agent->Settings));
 }
 
 void TestMainWindow::cleanup()
@@ -205,11 +205,11 @@ void TestMainWindow::statusSwitchesSaveEveryKey()
 
 void TestMainWindow::quietModeOffParksTheWindow()
 {
-    m_agent->Settings.NoPopup = true;
+    m_agent->Settings.noPopup = true;
     m_agent->GetWorkArea();
     m_agent->move(1024 - 250 - 2, 738 - 195);
     m_agent->N22Click();
-    QVERIFY(!m_agent->Settings.NoPopup);
+    QVERIFY(!m_agent->Settings.noPopup);
     QCOMPARE(m_agent->x(), 1024 + 20);
     // Switching quiet mode on leaves the window where it is.
     m_agent->move(1024 - 250 - 2, 738 - 195);
@@ -243,7 +243,7 @@ void TestMainWindow::longTipIsCutAndLoggedOncePerTip()
 void TestMainWindow::openingWhileOfflineOnlyNotifies()
 {
     m_agent->Online = false;
-    m_agent->Settings.ShowErrors = true;
+    m_agent->Settings.showErrors = true;
     m_agent->GetWorkArea();
     m_agent->move(1024 + 20, 100);
     m_agent->Timer1->stop();

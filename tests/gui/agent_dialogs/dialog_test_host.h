@@ -20,7 +20,7 @@ public:
     ~DialogTestHost() override;
 
     AgentSettings& settings() override { return Settings; }
-    void SaveSettings() override;
+    void saveSettings() override;
     void setUserID(const QString& id) override { UserID = id; }
     void addSpeedSample(double seconds) override;
     QString agentDirectory() const override;
@@ -29,7 +29,7 @@ public:
     bool PostAndReadText(const QString& url, const QByteArray& data, QString& text) override;
     void LogError(const QString& text) override;
     bool DownloadFile(const QString& url, const QString& file) override;
-    bool LoadFunctionList() override;
+    bool loadFunctionList() override;
     void BuildFunctionMenu() override { ++MenuBuilds; }
     const FunctionEntry& functionEntry(int slot) const override;
     void RefreshStatus() override { ++StatusRefreshes; }

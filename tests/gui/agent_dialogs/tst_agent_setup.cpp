@@ -115,19 +115,19 @@ void TestAgentSetup::formShowFillsTheControls()
 {
     DialogTestHost host;
     AgentSettings& s = host.Settings;
-    s.ServerAddress = QStringLiteral("http://oa.example/");
-    s.UserNo = QStringLiteral("lisi");
-    s.Password = QStringLiteral(" lisi123");
-    s.AutoRun = true;
-    s.NoSound = true;
-    s.TimeOut = 45;
+    s.serverAddress = QStringLiteral("http://oa.example/");
+    s.userNo = QStringLiteral("lisi");
+    s.password = QStringLiteral(" lisi123");
+    s.autoRun = true;
+    s.noSound = true;
+    s.timeOut = 45;
     Tfrm_AgentSetup dialog(host);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("精灵设置"));
     QCOMPARE(dialog.pos(), QPoint(1024 - dialog.width(), 738 - dialog.height()));
-    QCOMPARE(dialog.EditURL->text(), s.ServerAddress);
-    QCOMPARE(dialog.EditUser->text(), s.UserNo);
-    QCOMPARE(dialog.EditPSW->text(), s.Password);
+    QCOMPARE(dialog.EditURL->text(), s.serverAddress);
+    QCOMPARE(dialog.EditUser->text(), s.userNo);
+    QCOMPARE(dialog.EditPSW->text(), s.password);
     QCOMPARE(dialog.EditPSW->echoMode(), QLineEdit::Password);
     QVERIFY(dialog.CheckBox1->isChecked());
     QVERIFY(!dialog.CheckBox2->isChecked());
@@ -172,7 +172,7 @@ void TestAgentSetup::checksKeepTheDialogOpen()
     QFETCH(QString, focused);
     QFETCH(QString, urlAfter);
     DialogTestHost host;
-    host.Settings.ServerAddress = QStringLiteral("http://before/");
+    host.Settings.serverAddress = QStringLiteral("http://before/");
     NoticeAnswerer notices;
     Tfrm_AgentSetup dialog(host);
     dialog.show();
@@ -185,7 +185,7 @@ void TestAgentSetup::checksKeepTheDialogOpen()
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(), focused);
     QCOMPARE(dialog.EditURL->text(), urlAfter);
-    QCOMPARE(host.Settings.ServerAddress, QStringLiteral("http://before/"));
+    QCOMPARE(host.Settings.serverAddress, QStringLiteral("http://before/"));
     QVERIFY(!QFile::exists(host.path(QStringLiteral("sysfile.ini"))));
 }
 
@@ -229,7 +229,7 @@ void TestAgentSetup::login()
         .replace(QStringLiteral("BASE"), base())
         .replace(QStringLiteral("CLOSED"), closed);
     DialogTestHost host;
-    host.Settings.TimeOut = 10;
+    host.Settings.timeOut = 10;
     NoticeAnswerer answerer;
     Tfrm_AgentSetup dialog(host);
     dialog.show();
@@ -253,12 +253,12 @@ void TestAgentSetup::login()
     const IniFile settings(host.path(QStringLiteral("sysfile.ini")));
     QCOMPARE(settings.readText("system", "ServierAdd"), saved);
     QCOMPARE(settings.readText("system", "userno"), user);
-    QCOMPARE(settings.readString("system", "psw"), EncodePassword(password));
+    QCOMPARE(settings.readString("system", "psw"), scramblePassword(password));
     QCOMPARE(settings.readText("system", "timeout"), QStringLiteral("20"));
     QCOMPARE(settings.readText("system", "slight"), quiet ? QStringLiteral("1") : QStringLiteral("0"));
     QCOMPARE(settings.readText("system", "Errmsg"), QStringLiteral("1"));
     QCOMPARE(settings.readText("system", "nosound"), QStringLiteral("1"));
-    QCOMPARE(host.Settings.ServerAddress, saved);
+    QCOMPARE(host.Settings.serverAddress, saved);
     QCOMPARE(host.UserID, resultId == QLatin1String("0") ? QString() : resultId);
     // The first accepted login fetches the missing list.
     QCOMPARE(host.readFile(QStringLiteral("sysclient.ini")), listFetched ? serverList() : QByteArray());
@@ -354,7 +354,7 @@ void TestAgentSetup::loginEntryAndAutostart()
              QFileDevice::Permissions{});
     QVERIFY2(text.contains("Name=Tandora(直登OA)"), text.constData());
     QVERIFY(text.contains(base().toUtf8() + "oalogin.jsp?userid=10026&password="
-                          + ServerRequests::PasswordDigest(QStringLiteral("lisi123")) + "&tempID="));
+                          + ServerRequests::passwordDigest(QStringLiteral("lisi123")) + "&tempID="));
     QVERIFY(!text.contains("lisi123"));  // the digest only, never the password
 
     QCOMPARE(QFile::exists(autoRunEntryPath()), autoRun);
@@ -371,7 +371,7 @@ void TestAgentSetup::loginTimeOutSavesNothing()
 {
     QVERIFY(m_server.setFault(QStringLiteral("checkuser.jsp"), QStringLiteral("delay"), QStringLiteral("4000"), 1));
     DialogTestHost host;
-    host.Settings.TimeOut = 1;  // the time-out in force before this OK
+    host.Settings.timeOut = 1;  // the time-out in force before this OK
     NoticeAnswerer answerer;
     Tfrm_AgentSetup dialog(host);
     dialog.show();
@@ -450,7 +450,7 @@ void TestAgentSetup::configurationUpdate()
     QCOMPARE(host.readFile(QStringLiteral("sysclient.ini")), replaced ? serverList() : ownList);
     QCOMPARE(host.readFile(QStringLiteral("sysclient1.ini")), replaced ? serverList() : earlierDownload);
     QCOMPARE(host.MenuBuilds, replaced ? 1 : 0);
-    QCOMPARE(host.functionEntry(1).Section, replaced ? QStringLiteral("FunBulletin") : QString());
+    QCOMPARE(host.functionEntry(1).section, replaced ? QStringLiteral("FunBulletin") : QString());
     QVERIFY(dialog.isVisible());  // the link leaves the dialog open
     QCOMPARE(dialog.EditURL->text(), address);
 }
@@ -483,7 +483,7 @@ void TestAgentSetup::networkTest()
 void TestAgentSetup::timeOutField()
 {
     DialogTestHost host;
-    host.Settings.TimeOut = 3;
+    host.Settings.timeOut = 3;
     Tfrm_AgentSetup dialog(host);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
@@ -515,7 +515,7 @@ void TestAgentSetup::exitAndCancel()
     QFETCH(bool, open);
     QFETCH(int, tag);
     DialogTestHost host;
-    host.Settings.SystemName = QStringLiteral("演示");
+    host.Settings.systemName = QStringLiteral("演示");
     NoticeAnswerer answerer;
     answerer.queue(noticeAnswer);
     Tfrm_AgentSetup dialog(host);

@@ -68,7 +68,7 @@ void TestNoticeBox::placedByShowNotice()
     QFETCH(QPoint, expected);
     WorkArea::setOverride(workArea);
     DialogTestHost host;
-    host.Settings.SystemName = QStringLiteral("演示系统");
+    host.Settings.systemName = QStringLiteral("演示系统");
     NoticeAnswerer answerer;
     QObject origin;
     QCOMPARE(host.ShowNotice(QStringLiteral("通知"), sender ? &origin : nullptr, 48), 1);

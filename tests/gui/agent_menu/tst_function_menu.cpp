@@ -141,8 +141,8 @@ void TestFunctionMenu::init()
     m_agent->Timer3->stop();
     m_agent->Timer4->stop();
     m_agent->FunctionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
-    m_agent->Settings.ServerAddress = QStringLiteral("http://127.0.0.1:9/oa/");
-    m_agent->Settings.Password = QStringLiteral("demo");
+    m_agent->Settings.serverAddress = QStringLiteral("http://127.0.0.1:9/oa/");
+    m_agent->Settings.password = QStringLiteral("demo");
     m_agent->Online = true;
     m_agent->UserID = QStringLiteral("25");
     m_agent->UserName = QStringLiteral("演示用户");
@@ -224,7 +224,7 @@ void TestFunctionMenu::buildsTheMenuFromTheList()
     QFETCH(QString, menu);
     QFETCH(QString, submenu);
     writeList(list);
-    QVERIFY(m_agent->LoadFunctionList());
+    QVERIFY(m_agent->loadFunctionList());
     m_agent->BuildFunctionMenu();
     QCOMPARE(shownItems(m_agent->PopupMenu1), menu);
     QCOMPARE(shownItems(m_agent->FunctionItems->N19), submenu);
@@ -236,12 +236,12 @@ void TestFunctionMenu::buildsTheMenuFromTheList()
 void TestFunctionMenu::rebuildReplacesTheSubmenu()
 {
     writeList(listFile("", Slots{{3, "通讯录", 1, 1}, {4, "搜索", 1, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
+    QVERIFY(m_agent->loadFunctionList());
     m_agent->BuildFunctionMenu();
     QCOMPARE(shownItems(m_agent->FunctionItems->N19), QStringLiteral("A3:通讯录 A4:搜索"));
 
     writeList(listFile("", Slots{{4, "搜索", 0, 1}, {8, "论坛", 2, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
+    QVERIFY(m_agent->loadFunctionList());
     m_agent->BuildFunctionMenu();
     QCOMPARE(shownItems(m_agent->FunctionItems->N19), QStringLiteral("A8:论坛"));
     QCOMPARE(shownItems(m_agent->PopupMenu1),
@@ -257,12 +257,12 @@ void TestFunctionMenu::rebuildReplacesTheSubmenu()
 void TestFunctionMenu::missingListHidesTheToolItems()
 {
     writeList(listFile("FunToHTML=1\r\nFunSch=1\r\nFunDefine=1\r\n", Slots{{1, "通知公告", 0, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
+    QVERIFY(m_agent->loadFunctionList());
     m_agent->BuildFunctionMenu();
     QVERIFY(QFile::remove(m_agent->FunctionListFile));
 
     // As at start-up: the warning, then a build from the table as it was, tools hidden.
-    QVERIFY(!m_agent->LoadFunctionList());
+    QVERIFY(!m_agent->loadFunctionList());
     m_agent->BuildFunctionMenu();
     const QList<AppMessageBox::Record> boxes = AppMessageBox::shownBoxes();
     QCOMPARE(boxes.size(), 1);
@@ -276,7 +276,7 @@ void TestFunctionMenu::functionItemsFollowTheOnlineState()
 {
     writeList(listFile("FunToHTML=1\r\nFunSch=1\r\nFunDefine=1\r\n",
                        Slots{{1, "通知公告", 0, 1}, {2, "通讯录", 1, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
+    QVERIFY(m_agent->loadFunctionList());
     for (const bool online : {false, true}) {
         m_agent->Online = online;
         m_agent->BuildFunctionMenu(); // items made while offline start disabled
@@ -310,7 +310,7 @@ void TestFunctionMenu::commandsStartTheirPrograms()
     QFETCH(QString, arguments);
     writeList(listFile("FunToHTML=1\r\nFunSch=1\r\n",
                        Slots{{3, "邮件 箱", 0, 1}, {12, "流程 & 审批", 1, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
+    QVERIFY(m_agent->loadFunctionList());
     m_agent->BuildFunctionMenu();
     makeProgram(program);
 
@@ -358,7 +358,7 @@ void TestFunctionMenu::openViewerComesForward()
     if (!DeskBus::isAvailable())
         QSKIP("no session bus: run under scripts/with-desktop.sh");
     writeList(listFile("", Slots{{2, "收件箱", 0, 1}, {7, "收件箱", 1, 1}, {9, "通讯录", 0, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
+    QVERIFY(m_agent->loadFunctionList());
     m_agent->BuildFunctionMenu();
     makeProgram(QStringLiteral("Tabsight"));
 
@@ -390,12 +390,12 @@ void TestFunctionMenu::loginGuardStopsWhileUnreachable()
     QFETCH(QString, item);
     QFETCH(bool, showErrors);
     writeList(listFile("", Slots{{1, "通知公告", 0, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
+    QVERIFY(m_agent->loadFunctionList());
     m_agent->BuildFunctionMenu();
     for (const char *program : {"Tabsight", "Skivara"})
         makeProgram(QLatin1String(program));
     m_agent->Online = false;
-    m_agent->Settings.ShowErrors = showErrors;
+    m_agent->Settings.showErrors = showErrors;
     m_agent->Timer1->start();
 
     if (item == QLatin1String("LabelUser")) {
@@ -427,7 +427,7 @@ void TestFunctionMenu::loginGuardStopsWithoutUser()
     // Reachable as far as the agent knows, but nobody logged in and the login check cannot
     // reach the server: the command ends without a start, the label says so.
     writeList(listFile("", Slots{{1, "通知公告", 0, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
+    QVERIFY(m_agent->loadFunctionList());
     m_agent->BuildFunctionMenu();
     makeProgram(QStringLiteral("Tabsight"));
     m_agent->UserID.clear();
@@ -485,7 +485,7 @@ void TestFunctionMenu::dialogsOpenAtTheScreenCorner()
     QFETCH(int, right);
     QFETCH(int, bottom);
     writeList(listFile("FunDefine=1\r\n", Slots{{1, "通知公告", 0, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
+    QVERIFY(m_agent->loadFunctionList());
 
     QString seen;
     QPoint place;

@@ -94,15 +94,15 @@ bool AgentFixture::prepare(const QString &serverAddress, const QString &account,
                 dir + QStringLiteral("sysclient.ini"));
 
     AgentSettings settings;
-    settings.ServerAddress = serverAddress;
-    settings.UserNo = account;
-    settings.Password = password;
-    settings.OAName = QStringLiteral("Tandora");
-    settings.TimeOut = options.timeOut;
-    settings.NoPopup = options.noPopup;
-    settings.NoSound = options.noSound;
-    settings.ShowErrors = options.showErrors;
-    if (!SaveSettings(dir + QStringLiteral("sysfile.ini"), settings)) {
+    settings.serverAddress = serverAddress;
+    settings.userNo = account;
+    settings.password = password;
+    settings.oaName = QStringLiteral("Tandora");
+    settings.timeOut = options.timeOut;
+    settings.noPopup = options.noPopup;
+    settings.noSound = options.noSound;
+    settings.showErrors = options.showErrors;
+    if (!saveSettings(dir + QStringLiteral("sysfile.ini"), settings)) {
         m_error = QStringLiteral("cannot write sysfile.ini");
         return false;
     }

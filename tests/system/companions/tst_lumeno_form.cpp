@@ -56,7 +56,7 @@ class TestLumenoForm : public QObject
 
     static bool loaded(Tfrm_Lumeno &form)
     {
-        return waitUntil([&] { return !form.browser()->Busy() && form.browser()->HasDocument(); },
+        return waitUntil([&] { return !form.browser()->isBusy() && form.browser()->hasDocument(); },
                          20000);
     }
 
@@ -115,8 +115,8 @@ private slots:
         QTest::keyClick(page, Qt::Key_X);
         // The page sees the Ctrl key go down, never the N that comes with it.
         const QRegularExpression typed(QStringLiteral("keys:n(\\^Control)*x"));
-        QTRY_VERIFY2_WITH_TIMEOUT(typed.match(form.browser()->BodyText()).hasMatch(),
-                                  qPrintable(form.browser()->BodyText()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(typed.match(form.browser()->bodyText()).hasMatch(),
+                                  qPrintable(form.browser()->bodyText()), 10000);
 
         AppMessageBox::setNextAnswer(AppMessageBox::IdCancel);
         QTest::keyClick(page, Qt::Key_F5);
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(AppMessageBox::shownBoxes().first().text, QStringLiteral("确定要刷新当前程序吗？"));
         // Cancel: the page was not loaded again, so what was typed is still there.
         waitFor(300);
-        QVERIFY(typed.match(form.browser()->BodyText()).hasMatch());
+        QVERIFY(typed.match(form.browser()->bodyText()).hasMatch());
     }
 
     // Refresh goes back to the address of the command line, not to the page now shown,
@@ -134,14 +134,14 @@ private slots:
         Tfrm_Lumeno form(new WebBrowser, {pageUrl("keys.html"), {}});
         form.show();
         QVERIFY(loaded(form));
-        form.browser()->Navigate(pageUrl("second.html"));
-        QTRY_VERIFY(form.browser()->BodyText().contains(QStringLiteral("second page")));
+        form.browser()->navigate(pageUrl("second.html"));
+        QTRY_VERIFY(form.browser()->bodyText().contains(QStringLiteral("second page")));
 
         const int receivedBefore = agent.received().size();
         const QDateTime before = form.navStart();
         AppMessageBox::setNextAnswer(AppMessageBox::IdOk);
         QVERIFY(form.Refresh(true));
-        QCOMPARE(form.browser()->LocationURL(), pageUrl("keys.html"));
+        QCOMPARE(form.browser()->url(), pageUrl("keys.html"));
         QVERIFY(form.navStart() >= before);
         QVERIFY(form.isTimer1Active());
         waitFor(300);

@@ -84,12 +84,12 @@ void TestMenuLogin::commandLogsInFirst()
     agent.Timer3->stop();
     agent.Timer4->stop();
     agent.FunctionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
-    agent.Settings.ServerAddress = m_server.baseAddress();
-    agent.Settings.UserNo = QStringLiteral("demo");
-    agent.Settings.Password = password;
-    agent.Settings.TimeOut = 20;
+    agent.Settings.serverAddress = m_server.baseAddress();
+    agent.Settings.userNo = QStringLiteral("demo");
+    agent.Settings.password = password;
+    agent.Settings.timeOut = 20;
     agent.Online = true; // reachable; nobody logged in yet
-    QVERIFY(agent.LoadFunctionList());
+    QVERIFY(agent.loadFunctionList());
     agent.BuildFunctionMenu();
     m_server.clearReceived();
 

@@ -63,23 +63,23 @@ void TestCalendo::opensTheSchedulePageLoggedIn()
     TFrm_mivomain agent;
     agent.Timer3->stop();
     agent.Timer4->stop();
-    agent.Settings.ServerAddress = m_server.baseAddress();
-    agent.Settings.UserNo = QStringLiteral("demo");
-    agent.Settings.Password = QStringLiteral("demo");
+    agent.Settings.serverAddress = m_server.baseAddress();
+    agent.Settings.userNo = QStringLiteral("demo");
+    agent.Settings.password = QStringLiteral("demo");
     agent.Online = true;
     agent.UserID = QStringLiteral("25");
     agent.UserName = QStringLiteral("演示用户");
     m_server.clearReceived();
 
     // The argument as the agent's schedule command builds it.
-    const QByteArray query = *ServerRequests::LoginQuery(agent.UserID, agent.Settings.Password);
+    const QByteArray query = *ServerRequests::loginQuery(agent.UserID, agent.Settings.password);
     std::unique_ptr<Tfrm_Calendo> calendo = startCalendo(QStringLiteral("1") + QString::fromLatin1(query));
     QVERIFY(calendo);
     QTRY_COMPARE_WITH_TIMEOUT(calendo->stateText(), QStringLiteral("在线：演示用户"), 10000);
     QVERIFY(!calendo->isOffline());
-    QTRY_VERIFY_WITH_TIMEOUT(!calendo->browser()->Busy(), 10000);
-    QVERIFY2(calendo->browser()->BodyText().contains(QStringLiteral("演示用户")),
-             qPrintable(calendo->browser()->BodyText()));
+    QTRY_VERIFY_WITH_TIMEOUT(!calendo->browser()->isBusy(), 10000);
+    QVERIFY2(calendo->browser()->bodyText().contains(QStringLiteral("演示用户")),
+             qPrintable(calendo->browser()->bodyText()));
     const QByteArray received = m_server.received("MySchedule.jsp");
     QVERIFY2(received.contains("GET /SYSTEMFILES/Schedule/MySchedule.jsp?" + query), received.constData());
 }

@@ -177,14 +177,14 @@ void TestAgentLogic::startupDelay()
 void TestAgentLogic::trayTip()
 {
     TrayTipFacts facts;
-    facts.UserNo = QStringLiteral("lisi");
+    facts.userNo = QStringLiteral("lisi");
     facts.MemoryMB = 21.04;
     const QLocale c(QLocale::C);
     // No samples yet: no speed line; the three blanks after MB are trimmed.
     TrayTip tip = composeTrayTip(QStringLiteral("Pellaro"), facts, c);
     QCOMPARE(tip.bytes, Ansi::fromUnicode(QStringLiteral("Pellaro\r用户：lisi(未验证)\r内存：21.0MB")));
     QVERIFY(!tip.truncated);
-    facts.UserName = QStringLiteral("李四");
+    facts.userName = QStringLiteral("李四");
     facts.SampleCount = 2;
     facts.SpeedAverage = 1.24;
     tip = composeTrayTip(QStringLiteral("当前无消息！"), facts, c);
@@ -194,7 +194,7 @@ void TestAgentLogic::trayTip()
 void TestAgentLogic::trayTipCutAt64Bytes()
 {
     TrayTipFacts facts;
-    facts.UserName = QStringLiteral("市场营销部华东区域销售业务主管"); // 15 characters, 30 bytes
+    facts.userName = QStringLiteral("市场营销部华东区域销售业务主管"); // 15 characters, 30 bytes
     facts.MemoryMB = 30;
     const TrayTip tip = composeTrayTip(QStringLiteral("当前您有3条新消息！"), facts, QLocale(QLocale::C));
     QVERIFY(tip.truncated);
