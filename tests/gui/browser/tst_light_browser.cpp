@@ -46,7 +46,7 @@ private slots:
     void linkClicks();
     void newWindowHandlerCancelsOrSupplies();
     void mouseMoveIsReported();
-    void selectionText();
+    void selectedText();
 
     // Against the demo OA server.
     void formPostReachesServer();
@@ -247,7 +247,7 @@ void TestLightBrowser::linkClicks_data()
 {
     QTest::addColumn<QByteArray>("page");
     QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("newWindow");   // address given to NewWindow2, or empty
+    QTest::addColumn<QString>("newWindow");   // address given to newWindowRequested, or empty
     QTest::addColumn<QString>("navigatedTo"); // page loaded in place, or empty
 
     QTest::newRow("target _blank")
@@ -359,7 +359,7 @@ void TestLightBrowser::mouseMoveIsReported()
     QTRY_VERIFY(moved.count() >= 1);
 }
 
-void TestLightBrowser::selectionText()
+void TestLightBrowser::selectedText()
 {
     LightBrowser browser;
     QVERIFY(browser.selectedText().isEmpty());

@@ -39,8 +39,8 @@ private slots:
     void loadsPageAndReportsEvents();
     void windowOpenGivesWindowOfTheProgram();
     void newWindowHandlerCancelsOrSupplies();
-    void windowCloseRaisesWindowClosing_data();
-    void windowCloseRaisesWindowClosing();
+    void windowCloseRaisesCloseRequested_data();
+    void windowCloseRaisesCloseRequested();
     void downloadLandsInDownloadFolder();
     void freeFileName_data();
     void freeFileName();
@@ -182,14 +182,14 @@ void TestWebBrowser::newWindowHandlerCancelsOrSupplies()
     }
 }
 
-void TestWebBrowser::windowCloseRaisesWindowClosing_data()
+void TestWebBrowser::windowCloseRaisesCloseRequested_data()
 {
     QTest::addColumn<bool>("afterNavigation");
     QTest::newRow("first page") << false;
     QTest::newRow("after a navigation") << true;
 }
 
-void TestWebBrowser::windowCloseRaisesWindowClosing()
+void TestWebBrowser::windowCloseRaisesCloseRequested()
 {
     QFETCH(bool, afterNavigation);
     const QString closer = m_pages.write(QStringLiteral("closer.html"),
