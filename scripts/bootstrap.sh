@@ -14,6 +14,7 @@ packages=(
   xvfb xauth trayer dbus dbus-x11 x11-utils xdotool imagemagick
   libreoffice-writer-nogui libreoffice-calc-nogui
   desktop-file-utils fonts-wqy-microhei sox
+  file lintian
 )
 
 missing=()
