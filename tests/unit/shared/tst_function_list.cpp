@@ -170,11 +170,11 @@ void TestFunctionList::sectionNamesWithBrackets()
     QByteArray afterFirstSave;
     for (int round = 0; round < 3; ++round) {
         FunctionList list;
-        QVERIFY(LoadFunctionList(m_path, list));
-        QCOMPARE(list.entries[0].Caption, QStringLiteral("C"));
-        QCOMPARE(list.entries[0].Path, QStringLiteral("p.jsp"));
-        QCOMPARE(list.entries[0].Valid, 1);
-        QVERIFY(SaveFunctionCustomization(m_path, list));
+        QVERIFY(loadFunctionList(m_path, list));
+        QCOMPARE(list.entries[0].caption, QStringLiteral("C"));
+        QCOMPARE(list.entries[0].path, QStringLiteral("p.jsp"));
+        QCOMPARE(list.entries[0].valid, 1);
+        QVERIFY(saveFunctionCustomization(m_path, list));
         if (round == 0)
             afterFirstSave = readFile();
         QCOMPARE(readFile(), afterFirstSave);

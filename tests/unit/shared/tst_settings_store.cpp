@@ -175,8 +175,8 @@ void TestSettingsStore::utf16FileThatCannotBeKeptStays()
     utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     writeFile(utf16);
     AgentSettings s;
-    s.UserNo = QStringLiteral("bob");
-    QVERIFY(!SaveSettings(m_path, s));
+    s.userNo = QStringLiteral("bob");
+    QVERIFY(!saveSettings(m_path, s));
     QCOMPARE(readFile(), utf16);
 }
 
