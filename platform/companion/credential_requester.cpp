@@ -18,12 +18,12 @@ CredentialRequester::CredentialRequester(DeskWindow *window, StatusTextFunction 
             [this](const DeskCopyData &message) { parseCredentialReply(message.text()); });
 }
 
-bool CredentialRequester::RequestCredentials(const char *marker)
+bool CredentialRequester::requestCredentials(const char *marker)
 {
     if (!m_window) // the window went away: nothing to answer to
         return false;
     const QByteArray request = credentialRequest(marker, m_window->caption());
-    const DeskHandle agent = AgentLink::FindAgentWindow();
+    const DeskHandle agent = AgentLink::findAgentWindow();
     m_credentials.authenticated = false;
     m_requesting = true;
 
