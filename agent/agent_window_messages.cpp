@@ -2,6 +2,7 @@
 // the page events and the new-message sound.
 #include "agent_window.h"
 
+#include "agent_directory.h"
 #include "app_message_box.h"
 #include "browser.h"
 #include "clock.h"
@@ -16,7 +17,6 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QTimer>
-#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcMessages, "nimbra.messages")
 
@@ -55,7 +55,7 @@ void AgentWindow::openMessageWindow(QObject *sender)
     m_pageRefresh = false;
     const QByteArray address = ServerRequests::messagePageAddress(
         m_settings.serverAddress, m_settings.userNo, m_settings.password, requestStart);
-    messageBrowser->navigate(QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded()));
+    messageBrowser->navigate(ServerRequests::encodedAddress(address));
     closeLabel->hide();
 
     if (sender != messagesItem) {
@@ -174,7 +174,7 @@ void AgentWindow::resetHideCountdown()
 
 void AgentWindow::playNewsSound()
 {
-    const QString path = agentDirectory() + QStringLiteral("NewsBeep.wav");
+    const QString path = agentProgramDirectory() + QStringLiteral("NewsBeep.wav");
     // The log line is what a test without a sound device can observe.
     if (QFile::exists(path)) {
         qCInfo(lcMessages) << "new-message sound" << path;

@@ -14,7 +14,13 @@
 class MemoryWatchdog
 {
 public:
+#ifdef PELLARO_SANITIZED
+    // The sanitizers keep freed memory and shadow bytes for every byte in use: the
+    // agent's own working set comes out several times larger (about 78 MB).
+    static constexpr double LimitMB = 250.0;
+#else
     static constexpr double LimitMB = 50.0;
+#endif
     // Returns the working set in bytes, or nothing when it cannot be read.
     using Reader = std::function<std::optional<qint64>()>;
 

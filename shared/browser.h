@@ -3,10 +3,13 @@
 // The embedded browser control every program shows or fetches OA pages through.
 // Two engines sit behind it (platform/browser_light for the agent, which must stay
 // small, and platform/browser_web for the companions, which need a real engine).
+// The names follow the control the programs were written against, so the windows
+// read like their handlers: navigate, reload, isBusy, url and the events
+// navigationComplete, documentComplete, newWindowRequested and closeRequested.
 //
-// Everything runs on the caller's thread. navigate() returns at once; the signals
-// arrive later from the event loop (never from inside navigate()), so a caller may
-// start a navigation and then wait on isBusy() in a local event loop.
+// Everything runs on the caller's thread. navigate returns at once; the events
+// arrive later from the event loop (never from inside navigate), so a caller may
+// start a navigation and then wait on isBusy in a local event loop.
 
 #include <QByteArray>
 #include <QList>
@@ -58,7 +61,7 @@ public:
 
     // Starts loading url with GET. "about:blank" empties the page. The address
     // may hold percent-escapes (kept as they are) and other characters (sent as
-    // UTF-8); addresses built as bytes go through encodedAddress() first.
+    // UTF-8); addresses built as bytes go through ServerRequests::encodedAddress() first.
     virtual void navigate(const QString &url, NavigateFlags flags = NoFlags) = 0;
     // Starts loading url with POST, postData as the body (sent byte for byte) and
     // headers as header lines, each "Name: value", separated by any mix of CR and
@@ -67,11 +70,11 @@ public:
                           const QByteArray &headers) = 0;
     // Loads the current page again (nothing on "about:blank").
     virtual void reload() = 0;
-    // Ends the running navigation; isBusy() is false afterwards and no load events
+    // Ends the running navigation; isBusy is false afterwards and no load events
     // follow for it. Callers use it when their own time limit has passed.
     virtual void stop() = 0;
 
-    // True from navigate() until the page has loaded, failed or been stopped.
+    // True from navigate until the page has loaded, failed or been stopped.
     virtual bool isBusy() const = 0;
     // The address of the current page; "about:blank" before the first page.
     virtual QString url() const = 0;
@@ -92,11 +95,6 @@ public:
     // layout; it is deleted with the browser (deleting it earlier is allowed).
     virtual QWidget *widget() = 0;
 
-    // An address given as bytes (as ServerRequests builds them, with GBK bytes
-    // in the query) turned into the text navigate() takes: every byte that is not
-    // plain ASCII is percent-encoded, so the server receives the bytes unchanged.
-    static QString encodedAddress(const QByteArray &address);
-
     // An address as logs may show it: the page alone. Login addresses carry the
     // password's digest in their query, and a user name may stand before the host.
     static QString loggedAddress(const QUrl &url);
@@ -108,15 +106,15 @@ public:
     static QList<QPair<QByteArray, QByteArray>> headerLines(const QByteArray &headers);
 
 protected:
-    // The address a navigate() call names: as given when it has a scheme, else
+    // The address a navigate call names: as given when it has a scheme, else
     // read the way an address bar reads it ("oa.example.com/" is http).
     static QUrl addressOf(const QString &url);
 
 signals:
-    // The navigation has ended at its address: url() is now the page's
+    // The navigation has ended at its address: url is now the page's
     // final address (after redirects).
     void navigationComplete(const QString &url);
-    // The page has finished loading; isBusy() is already false.
+    // The page has finished loading; isBusy is already false.
     void documentComplete(const QString &url);
     // The navigation failed: nothing came back (no connection, refused, a
     // network error; hasDocument() is false afterwards) or the server answered

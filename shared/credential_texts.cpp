@@ -74,14 +74,14 @@ bool parseCredentialReply(const QByteArray &text, CompanionCredentials &state)
     state.userNo = Ansi::toUnicode(takeField(rest, "G_User:"));
     state.password = Ansi::toUnicode(takeField(rest, "G_PSW:"));
     state.userId = Ansi::toUnicode(takeField(rest, "G_UserID:"));
-    const QByteArray userName = takeField(rest, "G_UserName:");
-    state.userName = Ansi::toUnicode(userName);
+    state.userName = Ansi::toUnicode(takeField(rest, "G_UserName:"));
     constexpr QByteArrayView pathKey("G_Path:");
     const qsizetype pathAt = rest.indexOf(pathKey);
     state.path = pathAt < 0 ? QString()
                               : Ansi::toUnicode(rest.sliced(pathAt + pathKey.size()).toByteArray());
 
-    state.authenticated = state.online && !Ansi::trimmed(userName).isEmpty();
+    // The name as it shows: bytes that are no text (half a character) are no name.
+    state.authenticated = state.online && !Ansi::trimmed(Ansi::fromUnicode(state.userName)).isEmpty();
     return true;
 }
 

@@ -105,8 +105,9 @@ void TestAgentWindow::watchdogRestartsAtTheLimit_data()
 {
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<bool>("restart");
-    QTest::newRow("49.99 MB") << qint64(49.99 * 1024 * 1024) << false;
-    QTest::newRow("50.00 MB") << qint64(50) * 1024 * 1024 << true;
+    const double limit = MemoryWatchdog::LimitMB; // 50 MB, more in the sanitizer build
+    QTest::newRow("just below the limit") << qint64((limit - 0.01) * 1024 * 1024) << false;
+    QTest::newRow("at the limit") << qint64(limit * 1024 * 1024) << true;
 }
 
 void TestAgentWindow::watchdogRestartsAtTheLimit()
@@ -125,13 +126,19 @@ void TestAgentWindow::watchdogRestartsAtTheLimit()
     QCOMPARE(errorLog().count(QStringLiteral("内存占用过大！")), restart ? 1 : 0);
     QCOMPARE(started.size(), restart ? 1 : 0);
     if (restart) {
-        QVERIFY(errorLog().contains(QStringLiteral("内存占用过大！50.00 MB")));
+        QVERIFY(errorLog().contains(
+            QStringLiteral("内存占用过大！%1 MB").arg(MemoryWatchdog::LimitMB, 0, 'f', 2)));
         // The fresh copy starts without arguments, so without the start-up delay.
         QCOMPARE(started[0].kind, Shell::Request::Start);
         QCOMPARE(started[0].target, m_agent->agentProgram());
         QVERIFY(started[0].arguments.isEmpty());
     }
-    QCOMPARE(m_agent->watchdogTimer->isActive(), !restart);
+    if (restart) {
+        QVERIFY(!m_agent->watchdogTimer->isActive());
+    } else {
+        // The next tick is timed from the online test's answer, which comes from the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(m_agent->watchdogTimer->isActive(), 10000);
+    }
 }
 
 void TestAgentWindow::exitQuestion_data()

@@ -46,7 +46,7 @@ private slots:
     void linkClicks();
     void newWindowHandlerCancelsOrSupplies();
     void mouseMoveIsReported();
-    void selectedText();
+    void selectionText();
 
     // Against the demo OA server.
     void formPostReachesServer();
@@ -247,7 +247,7 @@ void TestLightBrowser::linkClicks_data()
 {
     QTest::addColumn<QByteArray>("page");
     QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("newWindow");   // address given to newWindowRequested, or empty
+    QTest::addColumn<QString>("newWindow");   // address given to NewWindow2, or empty
     QTest::addColumn<QString>("navigatedTo"); // page loaded in place, or empty
 
     QTest::newRow("target _blank")
@@ -359,7 +359,7 @@ void TestLightBrowser::mouseMoveIsReported()
     QTRY_VERIFY(moved.count() >= 1);
 }
 
-void TestLightBrowser::selectedText()
+void TestLightBrowser::selectionText()
 {
     LightBrowser browser;
     QVERIFY(browser.selectedText().isEmpty());
@@ -375,7 +375,7 @@ void TestLightBrowser::formPostReachesServer()
     // The agent's form post: the account body and its one header line, which
     // ends with LF CR.
     const QByteArray body = ServerRequests::accountBody(QStringLiteral("demo"), QStringLiteral("demo"));
-    const QString address = Browser::encodedAddress(ServerRequests::loginCheckAddress(m_server.baseAddress()));
+    const QString address = ServerRequests::encodedAddress(ServerRequests::loginCheckAddress(m_server.baseAddress()));
     QVERIFY(m_server.clearReceived());
     LightBrowser browser;
     QSignalSpy done(&browser, &Browser::documentComplete);
@@ -438,7 +438,7 @@ void TestLightBrowser::gbkAddressBytesReachServer()
     QVERIFY(m_server.clearReceived());
     const QByteArray gbkName = QStringEncoder("GBK").encode(QStringLiteral("演示"));
     LightBrowser browser;
-    QVERIFY(load(browser, Browser::encodedAddress(m_server.baseAddress().toLatin1() + "help.html?name=" + gbkName)));
+    QVERIFY(load(browser, ServerRequests::encodedAddress(m_server.baseAddress().toLatin1() + "help.html?name=" + gbkName)));
     const QByteArray received = m_server.received(QStringLiteral("help.html"));
     QByteArray escaped;
     for (char c : gbkName)

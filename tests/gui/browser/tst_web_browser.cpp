@@ -333,7 +333,7 @@ void TestWebBrowser::formPostAndNoCacheReachServer()
     const QByteArray body = ServerRequests::accountBody(QStringLiteral("demo"), QStringLiteral("demo"));
     WebBrowser browser;
     QSignalSpy done(&browser, &Browser::documentComplete);
-    browser.navigate(Browser::encodedAddress(ServerRequests::loginCheckAddress(m_server.baseAddress())), body,
+    browser.navigate(ServerRequests::encodedAddress(ServerRequests::loginCheckAddress(m_server.baseAddress())), body,
                      "Content-Type: application/x-www-form-urlencoded\n\r");
     QVERIFY(done.wait(30000));
     QCOMPARE(browser.bodyText().trimmed(), QStringLiteral("25;演示用户"));
@@ -356,7 +356,7 @@ void TestWebBrowser::newWindowSharesTheLogin()
     QVERIFY(m_server.clearReceived());
     WebBrowser browser;
     browser.widget()->show();
-    QVERIFY(load(browser, Browser::encodedAddress(ServerRequests::messagePageAddress(
+    QVERIFY(load(browser, ServerRequests::encodedAddress(ServerRequests::messagePageAddress(
         m_server.baseAddress(), QStringLiteral("demo"), QStringLiteral("demo"), QDateTime::currentDateTime()))));
     QVERIFY2(browser.bodyText().contains(QStringLiteral("cookie check")), qPrintable(browser.bodyText()));
 
