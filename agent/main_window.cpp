@@ -4,6 +4,7 @@
 #include "app_message_box.h"
 #include "browser.h"
 #include "desk_window.h"
+#include "ini_file.h"
 #include "light_browser.h"
 #include "link_label.h"
 #include "login_entry.h"
@@ -171,6 +172,10 @@ void TFrm_mivomain::FormShow()
     Settings.AutoRun = false;
     SettingsFile = agentDirectory() + QStringLiteral("sysfile.ini");
     FunctionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
+    // A save cut short (a crash, a kill) leaves its temporary copy, with the
+    // scrambled password in it; only this program writes these two files.
+    IniFile::removeLeftoverSaves(SettingsFile);
+    IniFile::removeLeftoverSaves(FunctionListFile);
 
     int result = 1;
     if (QFile::exists(SettingsFile) && QFile::exists(FunctionListFile)) {

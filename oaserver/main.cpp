@@ -12,9 +12,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -47,6 +50,16 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     // A client that hangs up must not end the server.
     signal(SIGPIPE, SIG_IGN);
+    // Big buffers (form bodies, log entries) go back to the system when freed;
+    // glibc's sliding threshold would keep them in every worker's arena for good.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // The server bounds its connections itself; a low descriptor limit would
+    // make accepts fail before that bound is reached.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss} %{category}: %{message}"));
 
     QStringList arguments;

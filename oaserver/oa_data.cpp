@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace oaserver {
 
 namespace {
@@ -114,6 +116,7 @@ bool OaData::loadMessages(const QString &file, QString *error)
         if (!m.time.isValid())
             m.time = QDateTime::currentDateTime();
         m.read = o.value(QStringLiteral("read")).toBool();
+        m.announced = m.read;
         messages_.append(m);
     }
     return true;
@@ -188,32 +191,40 @@ bool OaData::digestMatches(const User &user, const QString &digest)
 int OaData::unreadCount(const QString &userNo) const
 {
     std::lock_guard lock(mutex_);
-    int count = 0;
-    for (const Message &m : messages_)
-        if (m.to == userNo && !m.read)
-            ++count;
-    return count;
+    return int(std::count_if(messages_.cbegin(), messages_.cend(),
+                             [&](const Message &m) { return m.to == userNo && !m.read; }));
 }
 
-QList<Message> OaData::takeUnread(const QString &userNo)
+int OaData::unannouncedCount(const QString &userNo) const
+{
+    std::lock_guard lock(mutex_);
+    return int(std::count_if(messages_.cbegin(), messages_.cend(),
+                             [&](const Message &m) { return m.to == userNo && !m.announced; }));
+}
+
+QList<Message> OaData::announceUnread(const QString &userNo)
 {
     std::lock_guard lock(mutex_);
     QList<Message> unread;
     for (Message &m : messages_) {
         if (m.to == userNo && !m.read) {
+            m.announced = true;
             unread.append(m);
-            m.read = true;
         }
     }
     return unread;
 }
 
-std::optional<Message> OaData::message(int id) const
+std::optional<Message> OaData::openMessage(int id, const QString &userNo)
 {
     std::lock_guard lock(mutex_);
-    for (const Message &m : messages_)
-        if (m.id == id)
+    for (Message &m : messages_) {
+        if (m.id == id && m.to == userNo) {
+            m.announced = true;
+            m.read = true;
             return m;
+        }
+    }
     return std::nullopt;
 }
 

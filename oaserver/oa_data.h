@@ -29,7 +29,8 @@ struct Message {
     QString subject;
     QString body;
     QDateTime time;
-    bool read = false;
+    bool announced = false;  // the count no longer reports it: a message list showed it
+    bool read = false;       // opened: the list no longer shows it
 };
 
 struct FunctionLink {
@@ -50,10 +51,16 @@ public:
     // for an empty password also the 16-digit short form.
     static bool digestMatches(const User &user, const QString &digest);
 
+    // Messages of the user not opened yet.
     int unreadCount(const QString &userNo) const;
-    // The unread messages of the user, oldest first; they are read from now on.
-    QList<Message> takeUnread(const QString &userNo);
-    std::optional<Message> message(int id) const;
+    // Messages of the user that no message list has shown yet: what the count
+    // page reports, so a client announces each message once.
+    int unannouncedCount(const QString &userNo) const;
+    // The user's messages not opened yet, oldest first; they count as announced
+    // from now on, and a list shown again (a refresh) shows them again.
+    QList<Message> announceUnread(const QString &userNo);
+    // The message if it is the user's; it counts as read from now on.
+    std::optional<Message> openMessage(int id, const QString &userNo);
     int postMessage(const QString &to, const QString &sender, const QString &subject,
                     const QString &body);
 

@@ -105,7 +105,7 @@ void OaServer::checkUserHints(httplib::Response &res, const FormFields &fields)
     const auto user = checkAccount(fields, &reason);
     if (!user)
         return sendGbkText(res, reason);
-    sendGbkText(res, QString::number(data_.unreadCount(user->userNo)));
+    sendGbkText(res, QString::number(data_.unannouncedCount(user->userNo)));
 }
 
 void OaServer::getUserHints(httplib::Response &res, const FormFields &fields)
@@ -116,7 +116,7 @@ void OaServer::getUserHints(httplib::Response &res, const FormFields &fields)
         return sendHtml(res, pages::hintsRefused());
     // The links of the page open the messages in this session.
     res.set_header("Set-Cookie", sessions_.open(user->userNo));
-    sendHtml(res, pages::hintsPage(data_.takeUnread(user->userNo)));
+    sendHtml(res, pages::hintsPage(data_.announceUnread(user->userNo)));
 }
 
 OaServer::PageLogin OaServer::loginFor(const httplib::Request &req, const FormFields &query)
@@ -208,8 +208,8 @@ void OaServer::showMessage(const httplib::Request &req, httplib::Response &res, 
     const auto user = pageUser(req, res, query);
     if (!user)
         return;
-    const auto message = data_.message(query.text("msgID").toInt());
-    if (!message || message->to != user->userNo)
+    const auto message = data_.openMessage(query.text("msgID").toInt(), user->userNo);
+    if (!message)
         return sendHtml(res, pages::errorPage(404), 404);
     sendHtml(res, pages::messagePage(*message));
 }

@@ -121,9 +121,7 @@ void OaServer::registerRoutes()
         qCWarning(lcRequests).noquote() << "handler failed for" << QString::fromStdString(req.path) << what;
         sendHtml(res, pages::errorPage(500), 500);
     });
-    // Delay orders hold a thread each; a pool of this size keeps the other
-    // pages and the administration endpoints answering meanwhile.
-    http_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    http_.setRefusalPage([](int status) { return toGbkHtml(pages::errorPage(status)).toStdString(); });
     http_.set_logger([this](const Request &req, const Response &res) { logRequest(req, res); });
     // httplib's default adds SO_REUSEPORT, which lets a second server share a
     // port that is in use; a port is ours alone or the start fails.
@@ -144,7 +142,7 @@ int OaServer::bind(const std::string &address, int port)
 
 void OaServer::run()
 {
-    http_.listen_after_bind();
+    http_.run();
 }
 
 void OaServer::stop()

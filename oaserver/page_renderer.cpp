@@ -48,8 +48,10 @@ QString errorPage(int status)
     case 400: text = QStringLiteral("请求无效。"); break;
     case 403: text = QStringLiteral("禁止访问。"); break;
     case 404: text = QStringLiteral("页面不存在。"); break;
+    case 408: text = QStringLiteral("请求超时。"); break;
     case 413: text = QStringLiteral("请求内容过大。"); break;
     case 414: text = QStringLiteral("请求地址过长。"); break;
+    case 431: text = QStringLiteral("请求头过大。"); break;
     case 503: text = QStringLiteral("服务器正在停止。"); break;
     default: text = status >= 500 ? QStringLiteral("服务器内部错误。") : QStringLiteral("请求失败。"); break;
     }

@@ -127,7 +127,29 @@ QString RecordStore::safeFileName(const QString &clientPath)
         clean = QStringLiteral("attachment.bin");
     if (clean.startsWith(QLatin1Char('.')))
         clean.prepend(QLatin1Char('_'));
-    return clean.left(200);
+    return fitToFileSystem(clean);
+}
+
+QString RecordStore::fitToFileSystem(const QString &name)
+{
+    // File systems take 255 bytes a name, which a Chinese name reaches at 85
+    // characters. Whole characters go from the end of the stem; the extension stays.
+    constexpr qsizetype maxBytes = 255;
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - extension.size());
+    qsizetype bytes = extension.toUtf8().size();
+    qsizetype keep = 0;
+    while (keep < stem.size()) {
+        const qsizetype width = stem.at(keep).isHighSurrogate() && keep + 1 < stem.size() ? 2 : 1;
+        bytes += QStringView(stem).mid(keep, width).toUtf8().size();
+        if (bytes > maxBytes)
+            break;
+        keep += width;
+    }
+    return stem.left(keep) + extension;
 }
 
 QString RecordStore::kindOf(int typeId)

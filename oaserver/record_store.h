@@ -42,8 +42,11 @@ public:
     void discard(int id);
     std::optional<Record> load(int id) const;
 
-    // The last component of a client's path, cleaned to a plain file name.
+    // The last component of a client's path, cleaned to a plain file name that
+    // the file system takes (at most 255 bytes).
     static QString safeFileName(const QString &clientPath);
+    // The name cut at a character boundary to 255 UTF-8 bytes, its extension kept.
+    static QString fitToFileSystem(const QString &name);
     // Kind of record for an upload TypeID, empty when the number names none.
     static QString kindOf(int typeId);
 

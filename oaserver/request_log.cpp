@@ -23,9 +23,19 @@ void RequestLog::add(const QByteArray &entry)
     if (numbered.startsWith("=== "))
         numbered.insert(4, QByteArray::number(next_) + ' ');
     ++next_;
-    entries_.append(numbered.endsWith('\n') ? numbered : numbered + '\n');
-    while (entries_.size() > entryLimit)
+    const qsizetype headEnd = numbered.indexOf("\n\n");
+    const qsizetype limit = (headEnd < 0 ? 0 : headEnd + 2) + bodyLimit;
+    if (numbered.size() > limit)
+        numbered = numbered.left(limit) + "\n(cut off after " + QByteArray::number(bodyLimit) + " bytes)";
+    if (!numbered.endsWith('\n'))
+        numbered += '\n';
+    numbered.squeeze();
+    bytes_ += numbered.size();
+    entries_.append(numbered);
+    while (entries_.size() > entryLimit || bytes_ > byteLimit) {
+        bytes_ -= entries_.constFirst().size();
         entries_.removeFirst();
+    }
 }
 
 QByteArray RequestLog::text(const QByteArray &filter) const
@@ -47,6 +57,7 @@ void RequestLog::clear()
 {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    bytes_ = 0;
 }
 
 } // namespace oaserver

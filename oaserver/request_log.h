@@ -1,7 +1,8 @@
 #pragma once
 // What the server received, for tests: every request but the administration
 // ones, with its headers and body (bodies byte for byte as received, cut after
-// 1 MiB; multipart uploads listed part by part, files by name and size).
+// 1 MiB; multipart uploads listed part by part, files by name and size). The
+// newest entries are kept, at most entryLimit of them and byteLimit bytes.
 
 #include <QByteArray>
 #include <QList>
@@ -16,6 +17,7 @@ class RequestLog {
 public:
     static constexpr qsizetype bodyLimit = 1024 * 1024;
     static constexpr qsizetype entryLimit = 2000;
+    static constexpr qsizetype byteLimit = 16 * 1024 * 1024;
 
     // The head of an entry: "=== METHOD TARGET", the headers and a blank line.
     static QByteArray head(const httplib::Request &req);
@@ -28,6 +30,7 @@ public:
 private:
     mutable std::mutex mutex_;
     QList<QByteArray> entries_;
+    qsizetype bytes_ = 0;
     qint64 next_ = 1;
 };
 

@@ -15,6 +15,7 @@ packages=(
   qt6-gtk-platformtheme xdg-utils
   libreoffice-writer-nogui libreoffice-calc-nogui
   desktop-file-utils fonts-wqy-microhei sox
+  file lintian
 )
 
 missing=()

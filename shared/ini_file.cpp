@@ -2,11 +2,16 @@
 
 #include "ansi_text.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcIni, "pellaro.ini")
 
@@ -56,6 +61,30 @@ QByteArray cutValue(const QByteArray &value)
     return value.left(end);
 }
 
+// Where the name of a section header ends. Usually the line ends with its "]",
+// and that one counts: a name may hold a plain "]", and the line is GBK text in
+// which 117 double-byte characters (筣 is B9 5D) end in the byte of "]", so that
+// every name written reads back whole. Otherwise (a comment after the header)
+// the name ends at the last "]" that is a character of its own. -1 when there
+// is none.
+qsizetype sectionNameEnd(const QByteArray &line, qsizetype from)
+{
+    qsizetype last = line.size();
+    while (last > from && isBlank(line[last - 1]))
+        --last;
+    if (last > from && line[last - 1] == ']')
+        return last - 1;
+    qsizetype close = -1;
+    for (qsizetype i = from; i < line.size(); ++i) {
+        const quint8 c = quint8(line[i]);
+        if (c >= 0x81 && c <= 0xFE && i + 1 < line.size())
+            ++i; // a lead byte takes the next byte with it
+        else if (c == ']')
+            close = i;
+    }
+    return close;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path)
@@ -79,14 +108,27 @@ void IniFile::parse(const QByteArray &raw)
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         const bool little = bytes[0] == '\xFF';
         m_encoding = little ? Encoding::Utf16LE : Encoding::Utf16BE;
+        // A second mark after the first is text of the file, not to be dropped.
         QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                               QStringConverter::Flag::Stateless);
-        bytes = Ansi::fromUnicode(decoder.decode(QByteArrayView(bytes).sliced(2)));
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
+        bytes = Ansi::fromUnicode(text);
+        splitLines(bytes);
+        // Half a character at the end, or a text the decoder could not read whole,
+        // is not the file's text: nothing can write it back.
+        m_undecodable = decoder.hasError() || raw.size() % 2 != 0;
+        if (!m_undecodable && Ansi::toUnicode(bytes) != text)
+            markLossyLines(text);
+        return;
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
         m_encoding = Encoding::Utf8Bom;
         bytes.remove(0, 3);
     }
+    splitLines(bytes);
+}
 
+void IniFile::splitLines(const QByteArray &bytes)
+{
     qsizetype start = 0;
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -104,6 +146,34 @@ void IniFile::parse(const QByteArray &raw)
         m_lines.append(makeLine(bytes.mid(start), {}));
 }
 
+// The GBK form of a text has its line breaks where the text has them, so the
+// lines of both match one for one.
+void IniFile::markLossyLines(QStringView text)
+{
+    qsizetype line = 0;
+    qsizetype start = 0;
+    const auto check = [&](qsizetype end) {
+        if (line < m_lines.size()) {
+            const QStringView original = text.sliced(start, end - start);
+            m_lines[line].lossy = Ansi::toUnicode(m_lines[line].text) != original;
+        }
+        ++line;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        check(i);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        check(text.size());
+    if (line != m_lines.size())
+        m_undecodable = true;
+}
+
 IniFile::Line IniFile::makeLine(QByteArray text, QByteArray end)
 {
     Line line;
@@ -116,7 +186,7 @@ IniFile::Line IniFile::makeLine(QByteArray text, QByteArray end)
     if (first == t.size() || t[first] == ';')
         return line;
     if (t[first] == '[') {
-        qsizetype close = t.indexOf(']', first + 1);
+        qsizetype close = sectionNameEnd(t, first + 1);
         if (close < 0)
             close = t.size();
         line.kind = LineKind::Section;
@@ -275,6 +345,7 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
             return;
         line.text = newText;
         line.valueStart = line.name.size() + 1;
+        line.lossy = false;
         m_modified = true;
         return;
     }
@@ -344,6 +415,13 @@ bool IniFile::save(QFileDevice::Permissions permissions)
         qCWarning(lcIni) << "not writing" << m_path << "because it could not be read";
         return false;
     }
+    if (m_undecodable
+        || std::any_of(m_lines.cbegin(), m_lines.cend(), [](const Line &line) { return line.lossy; })) {
+        m_error = QStringLiteral("the file holds characters that the ANSI code page cannot hold, "
+                                 "which writing it would change");
+        qCWarning(lcIni) << "not writing" << m_path << "because" << m_error;
+        return false;
+    }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
         m_error = file.errorString();
@@ -366,4 +444,28 @@ bool IniFile::save(QFileDevice::Permissions permissions)
     m_existed = true;
     m_modified = false;
     return true;
+}
+
+int IniFile::removeLeftoverSaves(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    // QSaveFile's temporary name: the file's own with a dot and six letters.
+    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(name) + QStringLiteral("\\.[A-Za-z]{6}")));
+    QDir dir = info.absoluteDir();
+    int removed = 0;
+    const QStringList candidates = dir.entryList({name + QStringLiteral(".??????")},
+                                                 QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &candidate : candidates) {
+        if (!temporary.match(candidate).hasMatch())
+            continue;
+        if (dir.remove(candidate)) {
+            ++removed;
+            qCInfo(lcIni) << "removed" << dir.filePath(candidate) << "left by a save cut short";
+        } else {
+            qCWarning(lcIni) << "cannot remove" << dir.filePath(candidate) << "left by a save cut short";
+        }
+    }
+    return removed;
 }

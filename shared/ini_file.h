@@ -22,7 +22,9 @@
 // change the copy in memory, and save() puts it on disk in one step (a
 // temporary file beside it, renamed over it), so a crash never leaves half a
 // file. A file that starts with a UTF-16 byte-order mark is read and written
-// back in UTF-16; a UTF-8 mark is kept and skipped.
+// back in UTF-16; a UTF-8 mark is kept and skipped. Such a file is not written
+// at all while a line that was not replaced holds characters GBK has no form
+// for: they would come back as "?".
 class IniFile
 {
 public:
@@ -55,9 +57,17 @@ public:
     // permissions given, the file gets exactly these (before it appears under
     // its name); otherwise an existing file keeps its own and a new one gets
     // the usual ones. Returns false, with errorString(), when it cannot, and
-    // refuses to replace a file that exists but could not be read.
+    // refuses to replace a file that exists but could not be read or could not
+    // be written back unchanged outside the keys written.
     bool save(QFileDevice::Permissions permissions = {});
     QString errorString() const { return m_error; }
+
+    // Removes what saves of the file at path that were cut short (a crash, a
+    // kill, a power loss) left beside it: the temporary copies named after it
+    // with a dot and six letters ("sysfile.ini.AbqxYz"), nothing else. For
+    // the program that alone writes the file, at its start. Returns how many
+    // it removed.
+    static int removeLeftoverSaves(const QString &path);
 
     // An integer value as readInteger takes it: decimal with an optional sign,
     // or "0x"/"0X" and up to 32 bits of hexadecimal digits. *ok is false for
@@ -73,10 +83,13 @@ private:
         LineKind kind = LineKind::Other;
         QByteArray name; // section or key name, as written
         qsizetype valueStart = 0;
+        bool lossy = false; // read from UTF-16 with characters GBK cannot hold
     };
     enum class Encoding { Ansi, Utf8Bom, Utf16LE, Utf16BE };
 
     void parse(const QByteArray &bytes);
+    void splitLines(const QByteArray &bytes);
+    void markLossyLines(QStringView text);
     static Line makeLine(QByteArray text, QByteArray end);
     qsizetype findSection(const QByteArray &section) const;
     qsizetype sectionEnd(qsizetype header) const;
@@ -89,6 +102,7 @@ private:
     Encoding m_encoding = Encoding::Ansi;
     bool m_existed = false;
     bool m_unreadable = false;
+    bool m_undecodable = false; // UTF-16 that cannot be read whole
     bool m_modified = false;
     QString m_error;
 };

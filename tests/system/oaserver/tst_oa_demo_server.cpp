@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringDecoder>
@@ -21,6 +22,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +34,8 @@ const QByteArray demoDigest = "fe01ce2a7fbac8fafaed7c982a04e229";   // MD5 of "d
 const QByteArray lisiDigest = "c3cb6d12c40908943b64bc0681af47db";   // MD5 of "lisi123"
 const QByteArray emptyDigest = "d41d8cd98f00b204e9800998ecf8427e";  // MD5 of ""
 const QByteArray emptyShort = "8f00b204e9800998";                   // digits 9 to 24 of it
+const QByteArray zhangDigest = "01d7f40760960e7bd9443513f22ab9af";  // MD5 of "zhangsan"
+const QByteArray zhangGbk = "\xd5\xc5\xc8\xfd";                      // 张三 in GBK
 
 QByteArray gbk(const QString &text)
 {
@@ -79,7 +87,7 @@ public:
         Answer a;
         a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         a.error = reply->error();
-        a.body = reply->readAll();
+        a.body = reply->isOpen() ? reply->readAll() : QByteArray();
         a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         a.finalUrl = reply->url();
         reply->deleteLater();
@@ -159,8 +167,9 @@ private slots:
     void loginCheck();
     void pagesAreGbkWithCharset_data();
     void pagesAreGbkWithCharset();
-    void messagesCountShowAndMarkRead();
+    void messageListSurvivesARefresh();
     void messagePageRefusesWrongAccount();
+    void chineseAccountReachesEveryPage();
     void loginAddresses_data();
     void loginAddresses();
     void sessionCookieCarriesTheLogin();
@@ -171,6 +180,8 @@ private slots:
     void uploadedRecordIsShownToItsOwnerOnly();
     void uploadStreamsLargeFileToDisk();
     void cutOffUploadStoresNothing();
+    void longFileNamesAreCutAtACharacter_data();
+    void longFileNamesAreCutAtACharacter();
     void hugeInputIsRefused_data();
     void hugeInputIsRefused();
     void pathsOutsideTheDataFolder_data();
@@ -179,10 +190,16 @@ private slots:
     void faults();
     void faultCountAndClear();
     void faultFromCommandLine();
+    void errorOrderOnEachClientPage_data();
+    void errorOrderOnEachClientPage();
+    void delayOrderOutlastsAClientTimeOut();
     void delaysEndWhenClientsLeave();
     void adminRefusesBadOrders_data();
     void adminRefusesBadOrders();
     void receivedListsHeadersAndBodies();
+    void requestLogStaysWithinItsBytes();
+    void waitingClientsDoNotStarveOthers_data();
+    void waitingClientsDoNotStarveOthers();
     void stopsCleanlyWhileARequestWaits();
     void badCommandLineFails_data();
     void badCommandLineFails();
@@ -219,7 +236,11 @@ void TestOaDemoServer::loginCheck_data()
     QTest::newRow("short digest for a real password") << account("demo", demoDigest.mid(8, 16)) << QByteArray("0");
     QTest::newRow("empty digest for empty password") << account("guest", "") << QByteArray("0");
     QTest::newRow("unknown user") << account("nobody", demoDigest) << QByteArray("0");
-    QTest::newRow("GBK user name unknown") << account(gbk(QStringLiteral("张三")), demoDigest) << QByteArray("0");
+    QTest::newRow("Chinese account in GBK") << account(zhangGbk, zhangDigest) << gbk(QStringLiteral("29;张三"));
+    QTest::newRow("Chinese account percent-encoded") << account("%D5%C5%C8%FD", zhangDigest)
+                                                     << gbk(QStringLiteral("29;张三"));
+    QTest::newRow("Chinese account, wrong password") << account(zhangGbk, demoDigest) << QByteArray("0");
+    QTest::newRow("GBK user name unknown") << account(gbk(QStringLiteral("王五")), demoDigest) << QByteArray("0");
     QTest::newRow("no password field") << QByteArray("Userno=demo") << QByteArray("0");
     QTest::newRow("empty body") << QByteArray() << QByteArray("0");
     QTest::newRow("garbled form") << QByteArray("&&==%zz&Userno") << QByteArray("0");
@@ -277,10 +298,12 @@ void TestOaDemoServer::pagesAreGbkWithCharset()
     }
 }
 
-void TestOaDemoServer::messagesCountShowAndMarkRead()
+void TestOaDemoServer::messageListSurvivesARefresh()
 {
     Client client;
     const QUrl count = server_.url(QStringLiteral("SYSTEMFILES/message/checkuserhints.jsp?tempID=20240506093000"));
+    const QUrl list = server_.url(QStringLiteral("SYSTEMFILES/message/getuserhints.jsp?") + account("lisi", lisiDigest)
+                                  + "&tempID=20240506093000");
     QCOMPARE(client.post(count, account("lisi", lisiDigest)).body, QByteArray("0"));
 
     QVERIFY2(server_.postMessage(QStringLiteral("lisi"), QStringLiteral("王五"), QStringLiteral("请查收<附件>")),
@@ -290,8 +313,7 @@ void TestOaDemoServer::messagesCountShowAndMarkRead()
     // Another user's count is untouched.
     QCOMPARE(client.post(count, account("guest", emptyShort)).body, QByteArray("0"));
 
-    const Answer page = client.get(server_.url(QStringLiteral("SYSTEMFILES/message/getuserhints.jsp?")
-                                               + account("lisi", lisiDigest) + "&tempID=20240506093000"));
+    const Answer page = client.get(list);
     QCOMPARE(page.status, 200);
     const QString html = page.text();
     QVERIFY2(html.contains(QStringLiteral("请查收&lt;附件&gt;")), qPrintable(html));
@@ -301,15 +323,35 @@ void TestOaDemoServer::messagesCountShowAndMarkRead()
     const auto m = link.match(html);
     QVERIFY(m.hasMatch());
 
-    // Shown once, read from then on.
+    // Shown once, announced from then on: the count does not report them again,
+    // while the list, refreshed, still shows both until they are opened.
     QCOMPARE(client.post(count, account("lisi", lisiDigest)).body, QByteArray("0"));
-    // The page's links open the message in the session it started.
+    QCOMPARE(client.get(list).text(), html);
+
+    // The page's links open the message in the session it started; opened, it leaves the list.
     const Answer message = client.get(server_.url(m.captured(1)));
     QCOMPARE(message.status, 200);
     QVERIFY(message.text().contains(QStringLiteral("请查收")));
+    const QString afterOpening = client.get(list).text();
+    QVERIFY(!afterOpening.contains(QStringLiteral("请查收")));
+    QVERIFY(afterOpening.contains(QStringLiteral("第二条")));
+    QCOMPARE(client.post(count, account("lisi", lisiDigest)).body, QByteArray("0"));
+
+    // A new message is counted alone and listed with the one not opened yet.
+    QVERIFY(server_.postMessage(QStringLiteral("lisi"), QStringLiteral("系统"), QStringLiteral("第三条")));
+    QCOMPARE(client.post(count, account("lisi", lisiDigest)).body, QByteArray("1"));
+    const QString withNew = client.get(list).text();
+    QVERIFY(withNew.contains(QStringLiteral("第二条")));
+    QVERIFY(withNew.contains(QStringLiteral("第三条")));
+    QVERIFY(withNew.contains(QStringLiteral("您有 2 条新消息")));
+
     // A stranger without the session gets no message.
     Client stranger;
     QVERIFY(!stranger.get(server_.url(m.captured(1))).text().contains(QStringLiteral("请查收")));
+    // Open the rest, for the other tests.
+    for (const auto &rest : link.globalMatch(withNew))
+        QCOMPARE(client.get(server_.url(rest.captured(1))).status, 200);
+    QVERIFY(client.get(list).text().contains(QStringLiteral("暂无新消息")));
 }
 
 void TestOaDemoServer::messagePageRefusesWrongAccount()
@@ -327,8 +369,39 @@ void TestOaDemoServer::messagePageRefusesWrongAccount()
     bool isNumber = false;
     client.post(count, account("lisi", "00")).body.trimmed().toInt(&isNumber);
     QVERIFY(!isNumber);
-    // Clean up for the other tests.
+    // Announce it, so that the other tests' counts start from zero.
     client.get(server_.url(QStringLiteral("SYSTEMFILES/message/getuserhints.jsp?") + account("lisi", lisiDigest)));
+}
+
+void TestOaDemoServer::chineseAccountReachesEveryPage()
+{
+    // The account's GBK bytes, raw in the form bodies and percent-encoded in the
+    // address, are the account on every page, and the request log keeps them as sent.
+    QVERIFY(server_.clearReceived());
+    Client client;
+    const QByteArray form = account(zhangGbk, zhangDigest);
+    QCOMPARE(client.post(server_.url(QStringLiteral("SYSTEMFILES/message/checkuser.jsp")), form).body,
+             gbk(QStringLiteral("29;张三")));
+    QCOMPARE(client.post(server_.url(QStringLiteral("SYSTEMFILES/message/checkuserhints.jsp?tempID=1")), form).body,
+             QByteArray("1"));
+    const QUrl list(server_.baseAddress() + "SYSTEMFILES/message/getuserhints.jsp?Userno=%D5%C5%C8%FD&Psw="
+                        + QString::fromLatin1(zhangDigest) + "&tempID=1",
+                    QUrl::StrictMode);
+    QCOMPARE(list.toEncoded().count("%D5%C5%C8%FD"), 1);
+    const Answer page = client.get(list);
+    QVERIFY2(page.text().contains(QStringLiteral("账号已开通")), qPrintable(page.text()));
+
+    const QByteArray log = server_.received();
+    QVERIFY2(log.contains("\n\nUserno=" + zhangGbk + "&Psw="), log.constData());
+    QVERIFY(log.contains("getuserhints.jsp?Userno=%D5%C5%C8%FD&Psw="));
+    QCOMPARE(DemoServer::fieldValues(log, "Userno"), QList<QByteArray>(3, zhangGbk));
+    // Another client's percent-encoded UTF-8 is the same account to the server, but the
+    // log tells the bytes apart.
+    QVERIFY(server_.clearReceived());
+    QCOMPARE(client.post(server_.url(QStringLiteral("SYSTEMFILES/message/checkuser.jsp")),
+                         account(QUrl::toPercentEncoding(QStringLiteral("张三")), zhangDigest)).body,
+             gbk(QStringLiteral("29;张三")));
+    QCOMPARE(DemoServer::fieldValues(server_.received(), "Userno"), QList<QByteArray>{QStringLiteral("张三").toUtf8()});
 }
 
 void TestOaDemoServer::loginAddresses_data()
@@ -682,6 +755,54 @@ void TestOaDemoServer::cutOffUploadStoresNothing()
     QVERIFY(own.stop());
 }
 
+void TestOaDemoServer::longFileNamesAreCutAtACharacter_data()
+{
+    QTest::addColumn<QString>("name");        // as the client names the file
+    QTest::addColumn<QString>("extension");   // kept after the cut
+
+    QTest::newRow("100 Chinese characters") << QString(100, QChar(0x62a5)) + QStringLiteral(".doc") << ".doc";
+    QTest::newRow("characters outside the BMP") << QString(QStringLiteral("\U0001F4C4")).repeated(70) + QStringLiteral(".xls")
+                                                << ".xls";
+    QTest::newRow("mixed, 255 bytes exactly") << QStringLiteral("ab") + QString(83, QChar(0x6587)) + QStringLiteral(".doc")
+                                              << ".doc";
+    QTest::newRow("long ASCII without extension") << QString(300, QLatin1Char('n')) << QString();
+}
+
+void TestOaDemoServer::longFileNamesAreCutAtACharacter()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    multi->append(textPart("UserID", "25"));
+    multi->append(textPart("PSW", demoDigest));
+    multi->append(textPart("TypeID", "2"));
+    multi->append(filePart("FileName", QStringLiteral("/home/u/") + name, "application/msword", "content"));
+    Client client;
+    const Answer a = client.post(server_.url(QStringLiteral("SYSTEMFILES/message/uploadfile.jsp")), multi);
+    bool isNumber = false;
+    const int recId = a.body.trimmed().toInt(&isNumber);
+    QVERIFY2(isNumber, qPrintable(a.text()));
+
+    const QStringList stored = QDir(server_.uploadsDir() + QStringLiteral("/%1/files").arg(recId)).entryList(QDir::Files);
+    QCOMPARE(stored.size(), 1);
+    const QString kept = stored.constFirst();
+    QVERIFY2(kept.toUtf8().size() <= 255, qPrintable(QString::number(kept.toUtf8().size())));
+    // Whole characters only, from the front of the name, and the extension stays.
+    QCOMPARE(QString::fromUtf8(kept.toUtf8()), kept);
+    QVERIFY(!kept.contains(QChar::ReplacementCharacter));
+    QVERIFY(kept.endsWith(extension));
+    const QString stem = kept.chopped(extension.size());
+    QVERIFY(name.startsWith(stem));
+    QVERIFY(name.toUtf8().size() <= 255 ? kept == name : kept.toUtf8().size() > 255 - 4);
+    QCOMPARE(server_.storedRecord(QByteArray::number(recId)).value(QStringLiteral("attachmentName")).toString(), kept);
+
+    const QString login = QString::fromLatin1(loginQuery(25, demoDigest));
+    const Answer download = client.get(server_.url(QStringLiteral("SYSTEMFILES/message/attachment.jsp?recID=%1&%2")
+                                                       .arg(recId).arg(login)));
+    QCOMPARE(download.status, 200);
+    QCOMPARE(download.body, QByteArray("content"));
+}
+
 void TestOaDemoServer::hugeInputIsRefused_data()
 {
     QTest::addColumn<QByteArray>("request");
@@ -696,6 +817,18 @@ void TestOaDemoServer::hugeInputIsRefused_data()
         << "GET /oalogin.jsp?userid=" + QByteArray(20000, '1') + " HTTP/1.1\r\nHost: x\r\n\r\n" << QByteArray("HTTP/1.1 414");
     QTest::newRow("header line over the limit")
         << "GET /oalogin.jsp HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(20000, 'h') + "\r\n\r\n" << QByteArray();
+    QByteArray manyFields = "GET /oalogin.jsp HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 200; ++i)
+        manyFields += "X-Field-" + QByteArray::number(i) + ": value\r\n";
+    QTest::newRow("header fields over the count") << manyFields + "\r\n" << QByteArray("HTTP/1.1 431");
+    QByteArray bigHead = "GET /oalogin.jsp HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 12; ++i)
+        bigHead += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(4000, 'h') + "\r\n";
+    QTest::newRow("header block over the size") << bigHead + "\r\n" << QByteArray("HTTP/1.1 431");
+    QByteArray floodHead = "GET /oalogin.jsp HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 2000; ++i)
+        floodHead += "X-Flood: " + QByteArray(4096 - 11, 'f') + "\r\n";
+    QTest::newRow("2,000 header lines of 4 KiB") << floodHead + "\r\n" << QByteArray();
     QTest::newRow("not HTTP") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15) << QByteArray();
 
     const QByteArray boundary = "b0undary";
@@ -721,6 +854,7 @@ void TestOaDemoServer::hugeInputIsRefused()
 {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, statusLine);
+    QVERIFY(server_.clearReceived());
     const QByteArray answer = rawExchange(server_.baseUrl(), request);
     if (!statusLine.isEmpty())
         QVERIFY2(answer.startsWith(statusLine), answer.left(200).constData());
@@ -730,6 +864,9 @@ void TestOaDemoServer::hugeInputIsRefused()
     bool isNumber = false;
     answer.mid(head + 4).trimmed().toInt(&isNumber);
     QVERIFY(head < 0 || !isNumber);
+    // A head over the limits never reaches the pages or the request log.
+    if (statusLine == "HTTP/1.1 431" || request.contains("X-Flood:"))
+        QCOMPARE(server_.received(), QByteArray());
     Client client;
     QCOMPARE(client.post(server_.url(QStringLiteral("SYSTEMFILES/message/checkuser.jsp")), account("demo", demoDigest)).body,
              gbk(QStringLiteral("25;演示用户")));
@@ -870,6 +1007,55 @@ void TestOaDemoServer::faultFromCommandLine()
     QVERIFY(own.stop());
 }
 
+void TestOaDemoServer::errorOrderOnEachClientPage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QByteArray>("postBody");   // empty: GET
+
+    const QByteArray lisi = account("lisi", lisiDigest);
+    QTest::newRow("login check") << "SYSTEMFILES/message/checkuser.jsp" << lisi;
+    QTest::newRow("count") << "SYSTEMFILES/message/checkuserhints.jsp?tempID=1" << lisi;
+    QTest::newRow("message list") << QString::fromLatin1("SYSTEMFILES/message/getuserhints.jsp?" + lisi + "&tempID=1")
+                                  << QByteArray();
+    QTest::newRow("function list") << "sysclient.ini" << QByteArray();
+}
+
+void TestOaDemoServer::errorOrderOnEachClientPage()
+{
+    QFETCH(QString, page);
+    QFETCH(QByteArray, postBody);
+    const QString fileName = page.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), -1);
+    QVERIFY2(server_.setFault(fileName, QStringLiteral("500"), {}, 1), qPrintable(server_.errorString()));
+    Client client;
+    const auto ask = [&] { return postBody.isEmpty() ? client.get(server_.url(page)) : client.post(server_.url(page), postBody); };
+    const Answer failed = ask();
+    QCOMPARE(failed.status, 500);
+    QVERIFY(failed.contentType.toLower().contains("charset=gbk"));
+    QVERIFY2(failed.body.contains(gbk(QStringLiteral("服务器内部错误。"))), qPrintable(failed.text()));
+    // The order was for one request: the page answers again.
+    const Answer again = ask();
+    QCOMPARE(again.status, 200);
+    QVERIFY(!again.body.contains(gbk(QStringLiteral("服务器内部错误。"))));
+}
+
+void TestOaDemoServer::delayOrderOutlastsAClientTimeOut()
+{
+    // A client that gives up on a delayed login check frees the server; the next
+    // check answers at once.
+    QVERIFY(server_.clearReceived());
+    QVERIFY(server_.setFault(QStringLiteral("checkuser.jsp"), QStringLiteral("delay"), QStringLiteral("600000"), 1));
+    QNetworkAccessManager manager;
+    QNetworkRequest request(server_.url(QStringLiteral("SYSTEMFILES/message/checkuser.jsp")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setTransferTimeout(1000);
+    const Answer timedOut = Client::finish(manager.post(request, account("demo", demoDigest)));
+    QCOMPARE(timedOut.error, QNetworkReply::OperationCanceledError);
+    QCOMPARE(server_.received(QStringLiteral("checkuser.jsp")).count("=== "), 1);
+    Client client;
+    QCOMPARE(client.post(server_.url(QStringLiteral("SYSTEMFILES/message/checkuser.jsp")), account("demo", demoDigest)).body,
+             gbk(QStringLiteral("25;演示用户")));
+}
+
 void TestOaDemoServer::delaysEndWhenClientsLeave()
 {
     // Each waiting client holds one of the server's threads. Two waves that
@@ -959,6 +1145,98 @@ void TestOaDemoServer::receivedListsHeadersAndBodies()
     QCOMPARE(adminPage.status, 200);
     QVERIFY(adminPage.contentType.toLower().contains("charset=gbk"));
     QVERIFY(adminPage.text().contains(QStringLiteral("发送新消息")));
+}
+
+void TestOaDemoServer::requestLogStaysWithinItsBytes()
+{
+    // Forms of almost 1 MiB each, 16 MiB of them and more: the log keeps the newest
+    // within its 16 MiB, every form it keeps whole.
+    DemoServer own;
+    QVERIFY2(own.start(), qPrintable(own.errorString()));
+    Client client;
+    const int posts = 24;
+    // Noise, so that the log's answer is not compressed past what a client accepts.
+    QByteArray noise(750 * 1000, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    const QByteArray filler = noise.toBase64(QByteArray::Base64UrlEncoding);
+    for (int i = 0; i < posts; ++i) {
+        const QByteArray marker = "&marker=" + QByteArray::number(i) + "&";
+        const QByteArray form = account("demo", demoDigest) + marker + filler;
+        QCOMPARE(client.post(own.url(QStringLiteral("SYSTEMFILES/message/checkuser.jsp")), form).status, 200);
+    }
+    const QByteArray log = own.received();
+    QVERIFY2(log.count("=== ") >= 12, qPrintable(own.errorString()));
+    QVERIFY2(log.size() <= 16 * 1024 * 1024, qPrintable(QString::number(log.size())));
+    QVERIFY(log.contains("&marker=" + QByteArray::number(posts - 1) + "&"));
+    QVERIFY(!log.contains("&marker=0&"));
+    QCOMPARE(log.count(filler), log.count("=== "));
+    QVERIFY(own.stop());
+}
+
+void TestOaDemoServer::waitingClientsDoNotStarveOthers_data()
+{
+    QTest::addColumn<int>("clients");
+    QTest::addColumn<QByteArray>("sent");     // what each sends at once
+    QTest::addColumn<bool>("trickle");        // then one byte more every second
+
+    // More clients than the server has workers, each of which the old server let
+    // hold a worker: heads that never end, connections that send nothing.
+    QTest::newRow("heads sent a byte at a time") << 40 << QByteArray("GET /oalogin.jsp HTTP/1.1\r\nHost: x\r\nX-Slow: ")
+                                                 << true;
+    QTest::newRow("idle connections") << 1000 << QByteArray() << false;
+}
+
+void TestOaDemoServer::waitingClientsDoNotStarveOthers()
+{
+    QFETCH(int, clients);
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, trickle);
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+
+    std::vector<std::unique_ptr<QTcpSocket>> waiting;
+    int connected = 0;
+    for (int i = 0; i < clients; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QObject::connect(socket.get(), &QTcpSocket::connected, [&connected, &sent, raw = socket.get()] {
+            ++connected;
+            raw->write(sent);
+        });
+        socket->connectToHost(server_.baseUrl().host(), quint16(server_.baseUrl().port()));
+        waiting.push_back(std::move(socket));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(connected, clients, 60000);
+    QTimer dripping;
+    QObject::connect(&dripping, &QTimer::timeout, [&waiting] {
+        for (auto &socket : waiting)
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write("s");
+    });
+    if (trickle)
+        dripping.start(1000);
+
+    // A normal request is answered while they wait: none of them holds a worker.
+    QNetworkAccessManager manager;
+    QNetworkRequest request(server_.url(QStringLiteral("SYSTEMFILES/message/checkuser.jsp")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setTransferTimeout(60000);
+    const Answer a = Client::finish(manager.post(request, account("demo", demoDigest)), 60000);
+    QCOMPARE(a.body, gbk(QStringLiteral("25;演示用户")));
+
+    // Every request has a deadline: a head that never ends is refused however
+    // steadily it grows.
+    if (trickle) {
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(waiting.begin(), waiting.end(), [](const auto &socket) {
+            return socket->state() != QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0;
+        }), 60000);
+        for (auto &socket : waiting) {
+            const QByteArray answer = socket->readAll();
+            QVERIFY2(answer.isEmpty() || answer.startsWith("HTTP/1.1 408"), answer.left(100).constData());
+        }
+    }
 }
 
 void TestOaDemoServer::stopsCleanlyWhileARequestWaits()

@@ -166,6 +166,37 @@ QList<QByteArray> DemoServer::uploadParts(const QByteArray &receivedText)
     return parts;
 }
 
+QList<QByteArray> DemoServer::fieldValues(const QByteArray &receivedText, const QByteArray &field)
+{
+    QList<QByteArray> values;
+    const auto valueIn = [&field](const QByteArray &encoded, QByteArray *value) {
+        for (const QByteArray &pair : encoded.split('&')) {
+            if (pair.startsWith(field + '=')) {
+                *value = QByteArray::fromPercentEncoding(pair.mid(field.size() + 1));
+                return true;
+            }
+        }
+        return false;
+    };
+    // Entries begin with "=== N METHOD TARGET"; the body follows the first blank line.
+    qsizetype start = receivedText.startsWith("=== ") ? 0 : receivedText.indexOf("\n=== ");
+    while (start >= 0) {
+        if (receivedText.at(start) == '\n')
+            ++start;
+        const qsizetype next = receivedText.indexOf("\n=== ", start);
+        const QByteArray entry = receivedText.mid(start, next < 0 ? -1 : next - start);
+        const QByteArray target = entry.left(entry.indexOf('\n')).split(' ').value(3);
+        const qsizetype blank = entry.indexOf("\n\n");
+        const QByteArray body = blank < 0 ? QByteArray() : entry.mid(blank + 2).trimmed();
+        const qsizetype query = target.indexOf('?');
+        QByteArray value;
+        if ((query >= 0 && valueIn(target.mid(query + 1), &value)) || valueIn(body, &value))
+            values << value;
+        start = next;
+    }
+    return values;
+}
+
 QJsonObject DemoServer::storedRecord(const QByteArray &recordId) const
 {
     QFile record(uploadsDir() + QLatin1Char('/') + QString::fromLatin1(recordId) + QStringLiteral("/record.json"));

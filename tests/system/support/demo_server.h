@@ -13,7 +13,8 @@
 // in the source tree (oaserver/data): accounts demo/demo (id 25, "演示用户",
 // two unread messages at start), lisi/lisi123 (id 26, "李四", none unread),
 // zhaoyun/long2024 (id 27, a 15-character name), guest with an empty password
-// (id 28, "访客"). The state (messages, read marks, records) lives in the
+// (id 28, "访客"), 张三/zhangsan (id 29, "张三": clients send the account's GBK
+// bytes, D5 C5 C8 FD; one unread message at start). The state (messages, read marks, records) lives in the
 // process: a new start begins afresh.
 //
 // Fault kinds for setFault: "delay" (arg: milliseconds, default 3000),
@@ -71,6 +72,11 @@ public:
     // The part lines of the uploads in a received() text, in order: "part NAME: value"
     // and "file NAME: filename="..." type="..." size=N", without where they were stored.
     static QList<QByteArray> uploadParts(const QByteArray &receivedText);
+    // The value of a form field in each entry of a received() text, in order: from
+    // the address's query or from a form body, percent-decoded to the bytes the
+    // client meant (fieldValues(text, "Userno") gives the accounts sent). An entry
+    // without the field gives nothing.
+    static QList<QByteArray> fieldValues(const QByteArray &receivedText, const QByteArray &field);
     // record.json of a stored upload; empty when there is none.
     QJsonObject storedRecord(const QByteArray &recordId) const;
 

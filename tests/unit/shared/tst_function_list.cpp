@@ -15,6 +15,8 @@ private slots:
     void table();
     void slotAccess();
     void customizationSave();
+    void sectionNamesWithBrackets_data();
+    void sectionNamesWithBrackets();
     void badFiles_data();
     void badFiles();
     void missingFile();
@@ -149,6 +151,35 @@ void TestFunctionList::customizationSave()
     QVERIFY(LoadFunctionList(m_path, back));
     QCOMPARE(back.entries[0].Caption, QStringLiteral("乙"));
     QCOMPARE(back.entries[1].UsedNum, 3);
+}
+
+void TestFunctionList::sectionNamesWithBrackets_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::newRow("gbk character ending in ]") << QByteArray("\xb9\x5d"); // 筣
+    QTest::newRow("plain ]") << QByteArray("a]b");
+}
+
+// A section name cut short read as a function without caption, path or flag, and
+// every customization save added its section again.
+void TestFunctionList::sectionNamesWithBrackets()
+{
+    QFETCH(QByteArray, section);
+    writeFile("[menu]\r\nFunToHTML=0\r\nFunSch=0\r\nFunDefine=0\r\n[mivomin]\r\nfun1=" + section
+              + "\r\n[" + section + "]\r\ncaption=C\r\nposition=0\r\npath=p.jsp\r\nvalid=1\r\n");
+    QByteArray afterFirstSave;
+    for (int round = 0; round < 3; ++round) {
+        FunctionList list;
+        QVERIFY(LoadFunctionList(m_path, list));
+        QCOMPARE(list.entries[0].Caption, QStringLiteral("C"));
+        QCOMPARE(list.entries[0].Path, QStringLiteral("p.jsp"));
+        QCOMPARE(list.entries[0].Valid, 1);
+        QVERIFY(SaveFunctionCustomization(m_path, list));
+        if (round == 0)
+            afterFirstSave = readFile();
+        QCOMPARE(readFile(), afterFirstSave);
+    }
+    QCOMPARE(afterFirstSave.count("[" + section + "]"), 1);
 }
 
 void TestFunctionList::badFiles_data()

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestIniFile : public QObject
@@ -23,7 +24,12 @@ private slots:
     void saveFailsWhereNoFileCanBe();
     void badInputNeverBreaksReading_data();
     void badInputNeverBreaksReading();
+    void sectionNamesSurviveSaves_data();
+    void sectionNamesSurviveSaves();
     void utf16FileStaysUtf16();
+    void utf16FileThatCannotBeKeptIsNotWritten_data();
+    void utf16FileThatCannotBeKeptIsNotWritten();
+    void leftoverSavesAreRemoved();
     void utf8MarkIsKept();
 
 private:
@@ -87,6 +93,12 @@ void TestIniFile::readString_data()
                                << QByteArray("\xcc\xe1\xca\xbe");
     QTest::newRow("header without bracket") << QByteArray("[a\r\nk=1\r\n") << QByteArray("a") << QByteArray("k")
                                             << QByteArray("1");
+    QTest::newRow("gbk character ending in ]") << QByteArray("[\xb9\x5d]\r\nk=1\r\n") << QByteArray("\xb9\x5d")
+                                               << QByteArray("k") << QByteArray("1");
+    QTest::newRow("plain ] in a name") << QByteArray("[a]b]\r\nk=1\r\n") << QByteArray("a]b") << QByteArray("k")
+                                       << QByteArray("1");
+    QTest::newRow("text after the header") << QByteArray("[a] ; note\r\nk=1\r\n") << QByteArray("a")
+                                           << QByteArray("k") << QByteArray("1");
 }
 
 void TestIniFile::readString()
@@ -271,6 +283,40 @@ void TestIniFile::badInputNeverBreaksReading()
     QCOMPARE(IniFile(m_path).readString("a", "k"), QByteArray("2"));
 }
 
+void TestIniFile::sectionNamesSurviveSaves_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::newRow("gbk character ending in ]") << QByteArray("\xb9\x5d"); // 筣
+    QTest::newRow("several such characters") << QByteArray("\xb9\x5d\xd3\x5d-\x81\x5d");
+    QTest::newRow("plain ]") << QByteArray("a]b");
+    QTest::newRow("] at the end") << QByteArray("\xb9\x5d]");
+    QTest::newRow("gbk then ascii") << QByteArray("\xb9\xab\xce\xc4]x");
+    QTest::newRow("half a character at the end") << QByteArray("a\xb9");
+    QTest::newRow("] inside, half a character at the end") << QByteArray("a[]k \xde"); // found by fuzzing
+}
+
+// A name that does not read back as written makes every save add its section again.
+void TestIniFile::sectionNamesSurviveSaves()
+{
+    QFETCH(QByteArray, section);
+    writeFile("[a]\r\nk=1\r\n");
+    QByteArray afterFirstSave;
+    for (int round = 0; round < 3; ++round) {
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString(section, "caption", "<default>"),
+                 round == 0 ? QByteArray("<default>") : QByteArray("C"));
+        ini.writeString(section, "caption", "C");
+        ini.writeString(section, "valid", "1");
+        QCOMPARE(ini.isModified(), round == 0);
+        QVERIFY(ini.save());
+        if (round == 0)
+            afterFirstSave = readFile();
+        QCOMPARE(readFile(), afterFirstSave);
+    }
+    QCOMPARE(afterFirstSave, "[a]\r\nk=1\r\n[" + section + "]\r\ncaption=C\r\nvalid=1\r\n");
+    QCOMPARE(IniFile(m_path).readString("a", "k"), QByteArray("1"));
+}
+
 void TestIniFile::utf16FileStaysUtf16()
 {
     const QString text = QStringLiteral("[menu]\r\nFunSch=1\r\n[功能]\r\ncaption=通知\r\n");
@@ -285,6 +331,69 @@ void TestIniFile::utf16FileStaysUtf16()
     QVERIFY(saved.startsWith("\xFF\xFE"));
     QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t *>(saved.constData() + 2), (saved.size() - 2) / 2),
              QStringLiteral("[menu]\r\nFunSch=1\r\nFunDefine=0\r\n[功能]\r\ncaption=通知\r\n"));
+}
+
+void TestIniFile::utf16FileThatCannotBeKeptIsNotWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("tail"); // bytes after the text
+    QTest::addColumn<bool>("saved");
+    // GBK has no form for the smiley, which would come back as "?".
+    QTest::newRow("in another line") << QStringLiteral("[a]\r\nk=1\r\nnote=好🙂\r\n") << QByteArray() << false;
+    QTest::newRow("in another section") << QStringLiteral("[a]\r\nk=1\r\n[🙂]\r\nx=1") << QByteArray() << false;
+    QTest::newRow("lone surrogate") << QStringLiteral("[a]\r\nk=1\r\nnote=") + QChar(0xD800) << QByteArray()
+                                    << false;
+    // Found by fuzzing: a second mark was dropped, half a character too.
+    QTest::newRow("second byte-order mark") << QChar(0xFEFF) + QStringLiteral("[a]\r\nk=1\r\n") << QByteArray()
+                                            << false;
+    QTest::newRow("half a character at the end") << QStringLiteral("[a]\r\nk=1\r\n") << QByteArray("[") << false;
+    QTest::newRow("in the line written") << QStringLiteral("[a]\r\nk=🙂\r\nnote=好\r\n") << QByteArray()
+                                         << true;
+    QTest::newRow("all in GBK") << QStringLiteral("[a]\r\nk=1\r\nnote=好\r\n") << QByteArray() << true;
+}
+
+void TestIniFile::utf16FileThatCannotBeKeptIsNotWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, saved);
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    utf16 += tail;
+    IniFile ini(writeFile(utf16));
+    ini.writeString("a", "k", "2");
+    QCOMPARE(ini.save(), saved);
+    if (!saved) {
+        QVERIFY(!ini.errorString().isEmpty());
+        QCOMPARE(readFile(), utf16);
+        return;
+    }
+    QString expected = text;
+    expected.replace(QRegularExpression(QStringLiteral("k=[^\r]*")), QStringLiteral("k=2"));
+    const QByteArray written = readFile();
+    QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t *>(written.constData() + 2), (written.size() - 2) / 2),
+             expected);
+}
+
+void TestIniFile::leftoverSavesAreRemoved()
+{
+    writeFile("[a]\r\nk=1\r\n");
+    const QStringList leftovers = {QStringLiteral("test.ini.AbqxYz"), QStringLiteral("test.ini.HfBYnG")};
+    const QStringList others = {QStringLiteral("test.ini.AbqxY"), QStringLiteral("test.ini.AbqxYzw"),
+                                QStringLiteral("test.ini.Ab-xYz"), QStringLiteral("test.ini.Ab3xYz"),
+                                QStringLiteral("test.ini.bak"), QStringLiteral("other.ini.AbqxYz"),
+                                QStringLiteral("xtest.ini.AbqxYz")};
+    for (const QString &name : leftovers + others) {
+        QFile file(m_file->sibling(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(IniFile::removeLeftoverSaves(m_path), int(leftovers.size()));
+    for (const QString &name : leftovers)
+        QVERIFY2(!QFile::exists(m_file->sibling(name)), qPrintable(name));
+    for (const QString &name : others)
+        QVERIFY2(QFile::exists(m_file->sibling(name)), qPrintable(name));
+    QCOMPARE(readFile(), QByteArray("[a]\r\nk=1\r\n"));
+    QCOMPARE(IniFile::removeLeftoverSaves(m_path), 0);
 }
 
 void TestIniFile::utf8MarkIsKept()

@@ -18,6 +18,7 @@ private slots:
     void decodeDamagedText();
     void saveWritesElevenKeysInOrder();
     void saveKeepsOtherLinesAndResetsFuns();
+    void utf16FileThatCannotBeKeptStays();
     void fileIsForItsOwnerAlone();
     void loadMissingFileLeavesFields();
     void loadReadsKeys();
@@ -164,6 +165,19 @@ void TestSettingsStore::saveKeepsOtherLinesAndResetsFuns()
     IniFile ini(m_path);
     QCOMPARE(ini.readString("system", "funs"), QByteArray("11"));
     QCOMPARE(ini.readInteger("system", "timeout", 0), 45);
+}
+
+// Writing it back through GBK would turn the smiley of another section into "?".
+void TestSettingsStore::utf16FileThatCannotBeKeptStays()
+{
+    const QString text = QStringLiteral("[system]\r\nuserno=alice\r\n[other]\r\nnote=🙂\r\n");
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    writeFile(utf16);
+    AgentSettings s;
+    s.UserNo = QStringLiteral("bob");
+    QVERIFY(!SaveSettings(m_path, s));
+    QCOMPARE(readFile(), utf16);
 }
 
 void TestSettingsStore::fileIsForItsOwnerAlone()
