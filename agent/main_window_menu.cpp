@@ -231,10 +231,10 @@ void TFrm_mivomain::OA1Click()
     if (!LoginGuard(OA1))
         return;
     const QString directory = agentDirectory();
-    switch (DirectLoginLaunch::Open(directory)) {
+    switch (DirectLoginLaunch::open(directory)) {
     case DirectLoginLaunch::Result::Missing:
         qCWarning(lcMenu) << "no direct-login browser in" << directory;
-        AppMessageBox::show(DirectLoginLaunch::MissingProgramText(directory),
+        AppMessageBox::show(DirectLoginLaunch::missingProgramText(directory),
                             QGuiApplication::applicationDisplayName(), AppMessageBox::MbOk, this);
         break;
     case DirectLoginLaunch::Result::BroughtForward:

@@ -1,4 +1,4 @@
-#include "companion_form.h"
+#include "companion_window.h"
 #include "pellaro_application.h"
 #include "skivara_start.h"
 #include "web_engine_setup.h"
@@ -8,6 +8,6 @@ int main(int argc, char **argv)
     WebEngineSetup::prepare();
     PellaroApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Skivara"));
-    InstallCompanionExceptionHandler(app);
-    return SkivaraMain(app, app.arguments().mid(1));
+    installCompanionExceptionHandler(app);
+    return runSkivara(app, app.arguments().mid(1));
 }

@@ -2,7 +2,7 @@
 // the agent has given the login, so that the window opens the new record's page. The
 // office suite and the upload run in the background, waited for in a local event loop:
 // the window repaints, its clock runs and the progress shows while they work.
-#include "U_UserInfo.h"
+#include "skivara_window.h"
 
 #include "app_message_box.h"
 #include "attachment_upload.h"
@@ -33,9 +33,9 @@ void showFailure(const QString &text, QWidget *parent)
 
 } // namespace
 
-bool Tfrm_MIVOWebUserInfo::MakeWorkCopy(const QString &document)
+bool SkivaraWindow::makeWorkCopy(const QString &document)
 {
-    FilePath = document;
+    m_filePath = document;
     // The server is told the time-stamped name beside the document, as it always was;
     // the copy itself lies in a folder of our own, so that a file of the user's that
     // carries that name is never replaced or deleted.
@@ -43,32 +43,32 @@ bool Tfrm_MIVOWebUserInfo::MakeWorkCopy(const QString &document)
     if (m_workCopy.create(document, Clock::now(), folder))
         return true;
     qCWarning(lcSkivara) << "no work copy of" << document << m_workCopy.errorString();
-    AppMessageBox::show(WorkCopyFailedText(document, folder, m_workCopy.errorString()), QString(),
+    AppMessageBox::show(workCopyFailedText(document, folder, m_workCopy.errorString()), QString(),
                         AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
     deleteWorkCopy();
     return false;
 }
 
-bool Tfrm_MIVOWebUserInfo::sendStopped() const
+bool SkivaraWindow::sendStopped() const
 {
-    return Send->interrupted() || isClosing();
+    return m_send->interrupted() || isClosing();
 }
 
-QString Tfrm_MIVOWebUserInfo::SendFile()
+QString SkivaraWindow::sendFile()
 {
-    if (Code.SendHtml) {
+    if (m_code.sendHtml) {
         setPanelText(0, QStringLiteral("正在转换文件... ..."));
         setPanelText(1, QStringLiteral("启动时间:") + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         // The HTML file goes beside the copy, in its private folder: no other program's
         // file of that name is ever deleted, and two windows never share one.
         const ConvertOptions options =
-            ConvertOptions::forSkivara(Code.CleanHtml, QFileInfo(m_workCopy.path()).path());
-        const QMetaObject::Connection status = connect(Send, &DocumentSend::exporting, this,
+            ConvertOptions::forSkivara(m_code.cleanHtml, QFileInfo(m_workCopy.path()).path());
+        const QMetaObject::Connection status = connect(m_send, &DocumentSend::exporting, this,
                                                        [this] { setPanelText(0, ConversionTexts::converting()); });
         // The document itself is converted, as the copy holds the same bytes: the office
         // suite reads a copy of its own and never writes to it, and what it has to say
         // names the user's file.
-        const ConvertResult converted = Send->convert(*Office, FilePath, options);
+        const ConvertResult converted = m_send->convert(*m_office, m_filePath, options);
         disconnect(status);
         if (sendStopped())
             return {};
@@ -76,19 +76,19 @@ QString Tfrm_MIVOWebUserInfo::SendFile()
             reportConversionFailure(converted);
             return {};
         }
-        ConvertedHtml = converted.html;
+        m_convertedHtml = converted.html;
     }
 
     // The direct login's digest: the full one, also for an empty password.
-    const CompanionCredentials &login = Credentials->credentials();
+    const CompanionCredentials &login = m_credentials->credentials();
     UploadRequest request =
-        WorkCopyUpload(login, ServerRequests::FullPasswordDigest(login.G_PSW), m_workCopy, FilePath);
-    request.html = ConvertedHtml;
-    request.sendHtml = Code.SendHtml;
-    request.sendAttachment = Code.AttachOriginal;
-    request.typeId = Code.TypeID;
+        workCopyUpload(login, ServerRequests::FullPasswordDigest(login.G_PSW), m_workCopy, m_filePath);
+    request.html = m_convertedHtml;
+    request.sendHtml = m_code.sendHtml;
+    request.sendAttachment = m_code.attachOriginal;
+    request.typeId = m_code.typeId;
 
-    const UploadResult uploaded = Send->upload(request);
+    const UploadResult uploaded = m_send->upload(request);
     if (sendStopped())
         return {};
     if (!uploaded.ok()) {
@@ -99,7 +99,7 @@ QString Tfrm_MIVOWebUserInfo::SendFile()
     return QString::fromLatin1(uploaded.recordId);
 }
 
-void Tfrm_MIVOWebUserInfo::reportConversionFailure(const ConvertResult &result)
+void SkivaraWindow::reportConversionFailure(const ConvertResult &result)
 {
     qCWarning(lcSkivara) << "file not converted:" << result.message;
     if (result.failure == ConvertResult::Failure::StaleTempFile)
@@ -108,7 +108,7 @@ void Tfrm_MIVOWebUserInfo::reportConversionFailure(const ConvertResult &result)
         showFailure(result.message, this);
 }
 
-void Tfrm_MIVOWebUserInfo::reportUploadFailure(const UploadResult &result)
+void SkivaraWindow::reportUploadFailure(const UploadResult &result)
 {
     // The upload has logged the server's answer already.
     qCWarning(lcSkivara) << "upload failed:"

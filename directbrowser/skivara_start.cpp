@@ -1,6 +1,7 @@
 #include "skivara_start.h"
 
-#include "U_UserInfo.h"
+#include "bus_classes.h"
+#include "skivara_window.h"
 #include "desk_bus.h"
 #include "launch_code.h"
 #include "pellaro_application.h"
@@ -10,7 +11,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-int SkivaraMain(PellaroApplication &app, const QStringList &arguments)
+int runSkivara(PellaroApplication &app, const QStringList &arguments)
 {
     const QString code = arguments.value(0);
     const std::optional<int> typeId = LaunchCode::typeOf(code);
@@ -30,9 +31,9 @@ int SkivaraMain(PellaroApplication &app, const QStringList &arguments)
         qCInfo(lcSkivara) << "arguments after the second ignored:" << arguments.mid(2);
 
     // One window per type: a second start brings the first one forward.
-    const QString caption = SkivaraCaption(*typeId);
+    const QString caption = skivaraCaption(*typeId);
     const DeskHandle running =
-        DeskBus::findWindow(QString::fromLatin1(SkivaraWindowClass), caption);
+        DeskBus::findWindow(QString::fromLatin1(BusClass::Skivara), caption);
     if (!running.isNull()) {
         qCInfo(lcSkivara) << "already open; bringing it forward:" << caption;
         DeskBus::activate(running);
@@ -47,11 +48,11 @@ int SkivaraMain(PellaroApplication &app, const QStringList &arguments)
     if (code.size() > 4)
         qCInfo(lcSkivara) << "launch code characters after the fourth ignored:" << code;
 
-    Tfrm_MIVOWebUserInfo form(new WebBrowser, *launch);
-    QObject::connect(&form, &CompanionForm::quitRequested, &app, &QCoreApplication::quit,
+    SkivaraWindow form(new WebBrowser, *launch);
+    QObject::connect(&form, &CompanionWindow::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // The file goes to the server once the window is shown; the copy it sends is made now.
-    if (!file.isEmpty() && !form.MakeWorkCopy(QFileInfo(file).absoluteFilePath()))
+    if (!file.isEmpty() && !form.makeWorkCopy(QFileInfo(file).absoluteFilePath()))
         return 0;
     form.show();
     return app.exec();

@@ -6,4 +6,4 @@ class PellaroApplication;
 
 // Skivara's program start: the launch code, the single-instance test and the window.
 // arguments are the command line without the program. Returns the exit code.
-int SkivaraMain(PellaroApplication &app, const QStringList &arguments);
+int runSkivara(PellaroApplication &app, const QStringList &arguments);

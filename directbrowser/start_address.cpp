@@ -7,7 +7,7 @@
 
 #include <QFileInfo>
 
-TargetPageLookup SkivaraTargetPage(int typeId, const QString &agentPath)
+TargetPageLookup skivaraTargetPage(int typeId, const QString &agentPath)
 {
     TargetPageLookup lookup;
     if (typeId == LaunchCode::DirectLogin) {
@@ -19,13 +19,13 @@ TargetPageLookup SkivaraTargetPage(int typeId, const QString &agentPath)
         lookup.result = TargetPageLookup::IniMissing;
         return lookup;
     }
-    const QByteArray section = SkivaraPageSection(typeId).toLatin1();
+    const QByteArray section = skivaraPageSection(typeId).toLatin1();
     if (!section.isEmpty()) // the nameless section of unknown types holds no page
         lookup.page = IniFile(iniPath).readText(section, "path");
     return lookup;
 }
 
-std::optional<QByteArray> SkivaraStartUrl(const CompanionCredentials &credentials,
+std::optional<QByteArray> skivaraStartUrl(const CompanionCredentials &credentials,
                                           const QString &targetPage, const QString &recId,
                                           const QDateTime &now)
 {

@@ -23,11 +23,11 @@ struct TargetPageLookup
 // The direct login has its page built in; the other types read key "path" of their
 // section of sysclient.ini in the agent's directory (agentPath ends with "/"). An
 // unknown type reads the section without a name, which holds nothing.
-TargetPageLookup SkivaraTargetPage(int typeId, const QString &agentPath);
+TargetPageLookup skivaraTargetPage(int typeId, const QString &agentPath);
 
 // G_OAURL + targetPage + "recID=" + recId + "&userid=" + (G_UserID + 10000)
 // + "&password=" + the 32-digit MD5 of G_PSW + "&tempID=" + the time stamp of now.
 // Empty when G_UserID is not a whole number.
-std::optional<QByteArray> SkivaraStartUrl(const CompanionCredentials &credentials,
+std::optional<QByteArray> skivaraStartUrl(const CompanionCredentials &credentials,
                                           const QString &targetPage, const QString &recId,
                                           const QDateTime &now);

@@ -1,4 +1,4 @@
-#include "U_QuilletMain.h"
+#include "quillet_window.h"
 #include "app_message_box.h"
 #include "pellaro_application.h"
 #include "quillet_start.h"
@@ -11,8 +11,8 @@ int main(int argc, char **argv)
     app.setApplicationName(QStringLiteral("Quillet"));
     // An error no handler expects is shown in the default error box; the program goes on.
     app.setExceptionHandler([](const CaughtException &error) {
-        AppMessageBox::show(error.message, Tfrm_QuilletMain::applicationTitle(),
+        AppMessageBox::show(error.message, QuilletWindow::applicationTitle(),
                             AppMessageBox::MbOk | AppMessageBox::MbIconError);
     });
-    return QuilletMain(app, app.arguments().mid(1));
+    return runQuillet(app, app.arguments().mid(1));
 }

@@ -2,7 +2,7 @@
 // controls while it runs; the office suite and the upload run in the background and
 // are waited for in a local event loop, so the window keeps repainting and shows
 // their progress.
-#include "U_QuilletMain.h"
+#include "quillet_window.h"
 
 #include "ansi_text.h"
 #include "app_message_box.h"
@@ -23,10 +23,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-class Tfrm_QuilletMain::ActionScope
+class QuilletWindow::ActionScope
 {
 public:
-    explicit ActionScope(Tfrm_QuilletMain &form)
+    explicit ActionScope(QuilletWindow &form)
         : m_form(form)
     {
         m_form.m_busy = true;
@@ -42,36 +42,36 @@ public:
     }
 
 private:
-    Tfrm_QuilletMain &m_form;
+    QuilletWindow &m_form;
 };
 
-void Tfrm_QuilletMain::showErrorBox(const QString &message)
+void QuilletWindow::showErrorBox(const QString &message)
 {
     // The run-time's default error box: the application's title, the error icon.
     AppMessageBox::show(message, applicationTitle(), AppMessageBox::MbOk | AppMessageBox::MbIconError, this);
 }
 
-ConvertResult Tfrm_QuilletMain::runConversion()
+ConvertResult QuilletWindow::runConversion()
 {
     // The document itself is converted: the office suite reads a copy of its own and
     // never writes to it. The temporary HTML file goes once it has been read.
-    ConvertOptions options = ConvertOptions::forQuillet(CheckBox3->isChecked());
+    ConvertOptions options = ConvertOptions::forQuillet(m_cleanStylesBox->isChecked());
     options.removeTempFile = true;
-    const ConvertResult result = Send->convert(*Office, DocumentPath, options);
-    if (Send->interrupted())
+    const ConvertResult result = m_send->convert(*m_office, m_documentPath, options);
+    if (m_send->interrupted())
         m_closing = true;
     return result;
 }
 
-UploadResult Tfrm_QuilletMain::runUpload(const UploadRequest &request)
+UploadResult QuilletWindow::runUpload(const UploadRequest &request)
 {
-    const UploadResult result = Send->upload(request);
-    if (Send->interrupted())
+    const UploadResult result = m_send->upload(request);
+    if (m_send->interrupted())
         m_closing = true;
     return result;
 }
 
-void Tfrm_QuilletMain::reportConversionFailure(const ConvertResult &result)
+void QuilletWindow::reportConversionFailure(const ConvertResult &result)
 {
     if (m_closing) // ended because the program ends: nobody to tell
         return;
@@ -83,7 +83,7 @@ void Tfrm_QuilletMain::reportConversionFailure(const ConvertResult &result)
     showErrorBox(result.message);
 }
 
-void Tfrm_QuilletMain::reportUploadFailure(const UploadResult &result)
+void QuilletWindow::reportUploadFailure(const UploadResult &result)
 {
     if (m_closing)
         return;
@@ -101,7 +101,7 @@ void Tfrm_QuilletMain::reportUploadFailure(const UploadResult &result)
     }
 }
 
-void Tfrm_QuilletMain::Label1Click()
+void QuilletWindow::copyAsHtml()
 {
     if (m_busy)
         return;
@@ -111,7 +111,7 @@ void Tfrm_QuilletMain::Label1Click()
         return;
 
     ActionScope action(*this);
-    if (!QuilletMode::isConvertible(DocumentPath)) {
+    if (!QuilletMode::isConvertible(m_documentPath)) {
         AppMessageBox::show(QStringLiteral("当前文件不能进行HTML格式转换！"), QString(),
                             AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
         return;
@@ -123,31 +123,31 @@ void Tfrm_QuilletMain::Label1Click()
         return;
     }
     QGuiApplication::clipboard()->setText(Ansi::toUnicode(result.html));
-    qCInfo(lcQuilletSend) << "HTML of" << DocumentPath << "copied," << result.html.size() << "bytes";
+    qCInfo(lcQuilletSend) << "HTML of" << m_documentPath << "copied," << result.html.size() << "bytes";
     AppMessageBox::show(QStringLiteral("内容已经复制到剪贴板上了！"), QString(),
                         AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
 }
 
-void Tfrm_QuilletMain::cmdButtinClick()
+void QuilletWindow::sendDocument()
 {
-    if (m_busy || !cmdButtin->isEnabled())
+    if (m_busy || !m_sendButton->isEnabled())
         return;
 
     // The copy the server receives, under the name it expects, in a folder of our own:
     // a file of the user's that carries that name is never replaced or deleted.
     const QString folder = QDir::tempPath();
-    if (!m_workCopy.create(DocumentPath, Clock::now(), folder)) {
-        AppMessageBox::show(WorkCopyFailedText(DocumentPath, folder, m_workCopy.errorString()), QString(),
+    if (!m_workCopy.create(m_documentPath, Clock::now(), folder)) {
+        AppMessageBox::show(workCopyFailedText(m_documentPath, folder, m_workCopy.errorString()), QString(),
                             AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
         return;
     }
 
     // A document is sent at most once per start, whatever comes of this send.
-    cmdButtin->setEnabled(false);
+    m_sendButton->setEnabled(false);
     ActionScope action(*this);
-    RecID.clear();
+    m_recId.clear();
 
-    if (CheckBox1->isChecked()) {
+    if (m_asBodyBox->isChecked()) {
         setPanelText(0, QStringLiteral("正在转换文件... ..."));
         setPanelText(1, QStringLiteral("启动时间:") + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         const ConvertResult result = runConversion();
@@ -156,13 +156,13 @@ void Tfrm_QuilletMain::cmdButtinClick()
             reportConversionFailure(result);
             return;
         }
-        ConvertedHtml = result.html;
+        m_convertedHtml = result.html;
         setPanelText(0, QStringLiteral("转换完成"));
     }
     if (m_closing)
         return;
 
-    if (ConvertedHtml.contains("<img ")
+    if (m_convertedHtml.contains("<img ")
         && AppMessageBox::show(QStringLiteral("文件中含有图片，无法传递到系统中！是否继续？"), QString(),
                                AppMessageBox::MbYesNo | AppMessageBox::MbIconQuestion, this)
                == AppMessageBox::IdNo) {
@@ -175,11 +175,11 @@ void Tfrm_QuilletMain::cmdButtinClick()
 
     const CompanionCredentials &login = credentials();
     UploadRequest request =
-        WorkCopyUpload(login, ServerRequests::PasswordDigest(login.G_PSW), m_workCopy, DocumentPath);
-    request.html = ConvertedHtml;
-    request.sendHtml = CheckBox1->isChecked();
-    request.sendAttachment = CheckBox2->isChecked();
-    request.typeId = QuilletMode::typeId(Mode);
+        workCopyUpload(login, ServerRequests::PasswordDigest(login.G_PSW), m_workCopy, m_documentPath);
+    request.html = m_convertedHtml;
+    request.sendHtml = m_asBodyBox->isChecked();
+    request.sendAttachment = m_asAttachmentBox->isChecked();
+    request.typeId = QuilletMode::typeId(m_mode);
 
     setPanelText(0, QStringLiteral("正在提交附件... ..."));
     const UploadResult uploaded = runUpload(request);
@@ -189,16 +189,16 @@ void Tfrm_QuilletMain::cmdButtinClick()
         return;
     }
     setPanelText(0, QStringLiteral("附件提交完成... ..."));
-    RecID = uploaded.recordId;
-    qCInfo(lcQuilletSend) << "sent as record" << RecID;
+    m_recId = uploaded.recordId;
+    qCInfo(lcQuilletSend) << "sent as record" << m_recId;
 
-    const std::optional<QByteArray> address = QuilletAddresses::RecordPage(login, TargetPage, RecID, Clock::now());
+    const std::optional<QByteArray> address = QuilletAddresses::recordPage(login, m_targetPage, m_recId, Clock::now());
     m_workCopy.remove();
     if (!address) {
         setPanelText(0, QString());
-        showErrorBox(QuilletAddresses::NotAnInteger(login.G_UserID));
+        showErrorBox(QuilletAddresses::notAnInteger(login.G_UserID));
         return;
     }
     setPanelText(0, QStringLiteral("正在访问服务器..."));
-    WebBrowser1->Navigate(Browser::encodedAddress(*address), Browser::NoReadFromCache);
+    m_browser->Navigate(Browser::encodedAddress(*address), Browser::NoReadFromCache);
 }

@@ -5,7 +5,7 @@
 
 namespace QuilletAddresses {
 
-std::optional<QByteArray> RecordPage(const CompanionCredentials &credentials,
+std::optional<QByteArray> recordPage(const CompanionCredentials &credentials,
                                      const QString &targetPage, const QByteArray &recId,
                                      const QDateTime &now)
 {
@@ -16,7 +16,7 @@ std::optional<QByteArray> RecordPage(const CompanionCredentials &credentials,
     return Ansi::fromUnicode(credentials.G_OAURL + targetPage) + "recID=" + recId + '&' + *query;
 }
 
-QString ShortcutTarget(int tag)
+QString shortcutTarget(int tag)
 {
     const char *direct = nullptr;
     switch (tag) {
@@ -39,12 +39,12 @@ QString ShortcutTarget(int tag)
     return QStringLiteral("direct_login.jsp?direct=") + QLatin1String(direct) + u'&';
 }
 
-QString ViewerProgram(const QString &agentPath)
+QString viewerProgram(const QString &agentPath)
 {
     return agentPath + QStringLiteral("Tabsight");
 }
 
-QString NotAnInteger(const QString &text)
+QString notAnInteger(const QString &text)
 {
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }

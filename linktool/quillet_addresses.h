@@ -15,20 +15,20 @@ namespace QuilletAddresses {
 // + the login query (user id + 10000, PasswordDigest of G_PSW, the time stamp of
 // now). The page path carries its own "?" or "&" at the end. nullopt when G_UserID
 // is not a whole number.
-std::optional<QByteArray> RecordPage(const CompanionCredentials &credentials,
+std::optional<QByteArray> recordPage(const CompanionCredentials &credentials,
                                      const QString &targetPage, const QByteArray &recId,
                                      const QDateTime &now);
 
 // The shortcut menu's target text of an item's tag: an address below the base
 // address that ends with "?" or "&"; empty for a tag that has none.
-QString ShortcutTarget(int tag);
+QString shortcutTarget(int tag);
 
 // The function viewer in the agent's directory (agentPath ends with "/"); its command
 // line is ViewerCommandLine::forTarget.
-QString ViewerProgram(const QString &agentPath);
+QString viewerProgram(const QString &agentPath);
 
 // The message for a user id that is not a number, in the words of the run-time's
 // conversion error.
-QString NotAnInteger(const QString &text);
+QString notAnInteger(const QString &text);
 
 } // namespace QuilletAddresses

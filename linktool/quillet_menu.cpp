@@ -1,8 +1,9 @@
 // The OA shortcut menu: the OA start page in the default browser, or one OA page in
 // the function viewer, both logged in as the agent's user.
-#include "U_QuilletMain.h"
+#include "quillet_window.h"
 
 #include "app_message_box.h"
+#include "bus_classes.h"
 #include "clock.h"
 #include "desk_bus.h"
 #include "quillet_addresses.h"
@@ -24,58 +25,56 @@ struct MenuItem
     const char *name;
     const char *caption; // "-" for a separator
     int tag;
-    bool viewer;         // N11Click; otherwise OA2Click
+    bool viewer;         // openInViewer; otherwise openInDefaultBrowser
 };
 
 // In their order in the menu.
 const MenuItem MenuItems[] = {
-    {"OA2", "协同OA系统(默认浏览器方式)", 0, false},
-    {"OA1", "协同OA系统(直接登录)", -10, true},
-    {"N7", "-", 0, false},
-    {"N11", "新邮件", 1, true},
-    {"N8", "通讯录", -1, true},
-    {"N13", "文档管理", 3, true},
-    {"N15", "全文搜索", 5, true},
-    {"N16", "站内信", 6, true},
-    {"N10", "-", 0, false},
-    {"N6", "收件箱", 8, true},
-    {"N17", "发件箱", 9, true},
-    {"BBS1", "BBS论坛", 7, true},
-    {"N12", "启动新流程", 2, true},
-    {"N14", "我的待办流程", 4, true},
-    {"N9", "个人设置", 0, true},
+    {"oaInBrowser", "协同OA系统(默认浏览器方式)", 0, false},
+    {"oaDirectLogin", "协同OA系统(直接登录)", -10, true},
+    {"", "-", 0, false},
+    {"newMail", "新邮件", 1, true},
+    {"addressBook", "通讯录", -1, true},
+    {"documents", "文档管理", 3, true},
+    {"fullTextSearch", "全文搜索", 5, true},
+    {"siteMessages", "站内信", 6, true},
+    {"", "-", 0, false},
+    {"inbox", "收件箱", 8, true},
+    {"outbox", "发件箱", 9, true},
+    {"forum", "BBS论坛", 7, true},
+    {"newWorkflow", "启动新流程", 2, true},
+    {"myWorkflows", "我的待办流程", 4, true},
+    {"personalSettings", "个人设置", 0, true},
 };
-
-const char ViewerWindowClass[] = "Tfrm_UserInfo";
 
 } // namespace
 
-void Tfrm_QuilletMain::buildPopupMenu()
+void QuilletWindow::buildPopupMenu()
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    m_shortcutMenu = new QMenu(this);
+    m_shortcutMenu->setObjectName(QStringLiteral("shortcutMenu"));
     for (const MenuItem &item : MenuItems) {
         const QString caption = QString::fromUtf8(item.caption);
-        QAction *action = caption == u'-' ? PopupMenu1->addSeparator() : PopupMenu1->addAction(caption);
+        QAction *action = caption == u'-' ? m_shortcutMenu->addSeparator() : m_shortcutMenu->addAction(caption);
         action->setObjectName(QLatin1String(item.name));
         action->setData(item.tag);
         if (action->isSeparator())
             continue;
         if (item.viewer)
-            connect(action, &QAction::triggered, this, [this, action] { N11Click(action); });
+            connect(action, &QAction::triggered, this, [this, action] { openInViewer(action); });
         else
-            connect(action, &QAction::triggered, this, &Tfrm_QuilletMain::OA2Click);
+            connect(action, &QAction::triggered, this, &QuilletWindow::openInDefaultBrowser);
     }
 }
 
-void Tfrm_QuilletMain::cmdHelpClick()
+void QuilletWindow::showShortcutMenu()
 {
     // Below the button's top left corner, as placed within its panel.
-    const QPoint at = pos() + cmdHelp->pos() + QPoint(0, 30);
-    PopupMenu1->popup(at);
+    const QPoint at = pos() + m_shortcutButton->pos() + QPoint(0, 30);
+    m_shortcutMenu->popup(at);
 }
 
-bool Tfrm_QuilletMain::shortcutGuard()
+bool QuilletWindow::shortcutGuard()
 {
     const CompanionCredentials &login = credentials();
     if (!Reachability::isUrlReachable(login.G_OAURL)) {
@@ -92,27 +91,27 @@ bool Tfrm_QuilletMain::shortcutGuard()
     return true;
 }
 
-void Tfrm_QuilletMain::N11Click(QAction *item)
+void QuilletWindow::openInViewer(QAction *item)
 {
     if (!item || !shortcutGuard())
         return;
     const QString caption = item->text();
-    const QString target = QuilletAddresses::ShortcutTarget(item->data().toInt());
+    const QString target = QuilletAddresses::shortcutTarget(item->data().toInt());
 
-    const DeskHandle open = DeskBus::findWindow(QString::fromLatin1(ViewerWindowClass), caption);
+    const DeskHandle open = DeskBus::findWindow(QString::fromLatin1(BusClass::Tabsight), caption);
     if (!open.isNull()) {
         qCInfo(lcQuilletMenu) << "viewer already shows" << caption;
         DeskBus::activate(open);
         return;
     }
     const CompanionCredentials &login = credentials();
-    const QString program = QuilletAddresses::ViewerProgram(login.G_Path);
+    const QString program = QuilletAddresses::viewerProgram(login.G_Path);
     // The user id goes as received, without the offset of the login query.
     if (!Shell::startProgram(program, ViewerCommandLine::forTarget(login.G_UserID, caption, target)))
         qCWarning(lcQuilletMenu) << "viewer not started:" << program; // not reported, as the shell does not
 }
 
-void Tfrm_QuilletMain::OA2Click()
+void QuilletWindow::openInDefaultBrowser()
 {
     if (!shortcutGuard())
         return;
@@ -120,7 +119,7 @@ void Tfrm_QuilletMain::OA2Click()
     const std::optional<QByteArray> address =
         ServerRequests::BrowserLoginAddress(login.G_OAURL, login.G_UserID, login.G_PSW, Clock::now());
     if (!address) {
-        showErrorBox(QuilletAddresses::NotAnInteger(login.G_UserID));
+        showErrorBox(QuilletAddresses::notAnInteger(login.G_UserID));
         return;
     }
     const QString url = QString::fromLatin1(QUrl::fromEncoded(*address, QUrl::TolerantMode).toEncoded());

@@ -1,6 +1,7 @@
 #include "quillet_start.h"
 
-#include "U_QuilletMain.h"
+#include "bus_classes.h"
+#include "quillet_window.h"
 #include "app_message_box.h"
 #include "desk_bus.h"
 #include "pellaro_application.h"
@@ -12,7 +13,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-QuilletStart CheckQuilletStart(const QStringList &arguments)
+QuilletStart checkQuilletStart(const QStringList &arguments)
 {
     QuilletStart start;
     if (arguments.size() != 2) {
@@ -29,7 +30,7 @@ QuilletStart CheckQuilletStart(const QStringList &arguments)
     const std::optional<int> mode = QuilletMode::read(arguments.at(0));
     if (!mode) {
         AppMessageBox::show(QStringLiteral("“%1”不是有效的整数！").arg(arguments.at(0)),
-                            Tfrm_QuilletMain::applicationTitle(),
+                            QuilletWindow::applicationTitle(),
                             AppMessageBox::MbOk | AppMessageBox::MbIconError);
         start.exitCode = 2;
         return start;
@@ -39,7 +40,7 @@ QuilletStart CheckQuilletStart(const QStringList &arguments)
     start.caption = QuilletMode::caption(start.mode, start.document);
 
     const DeskHandle running =
-        DeskBus::findWindow(QString::fromLatin1(Tfrm_QuilletMain::WindowClass), start.caption);
+        DeskBus::findWindow(QString::fromLatin1(BusClass::Quillet), start.caption);
     if (!running.isNull()) {
         qCInfo(lcQuillet) << "already open; bringing it forward:" << start.caption;
         DeskBus::activate(running);
@@ -51,24 +52,24 @@ QuilletStart CheckQuilletStart(const QStringList &arguments)
     return start;
 }
 
-int QuilletMain(PellaroApplication &app, const QStringList &arguments)
+int runQuillet(PellaroApplication &app, const QStringList &arguments)
 {
     // The message boxes of a start that ends early are no reason to quit twice.
     app.setQuitOnLastWindowClosed(false);
     // A signal while a message box of the start waits ends that box and the start.
     app.setTerminationHandler([](int) { QCoreApplication::exit(0); });
-    const QuilletStart start = CheckQuilletStart(arguments);
+    const QuilletStart start = checkQuilletStart(arguments);
     if (!start.run)
         return start.exitCode;
 
-    Tfrm_QuilletMain::setApplicationTitle(QStringLiteral("Pellaro"));
-    Tfrm_QuilletMain form(new WebBrowser, start.mode, start.document);
-    QObject::connect(&form, &Tfrm_QuilletMain::quitRequested, &app, &QCoreApplication::quit,
+    QuilletWindow::setApplicationTitle(QStringLiteral("Pellaro"));
+    QuilletWindow form(new WebBrowser, start.mode, start.document);
+    QObject::connect(&form, &QuilletWindow::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // A logout or kill ends the program in order: a running conversion or upload is
     // stopped and nothing is left in the temporary folder.
     app.setTerminationHandler([&form](int) {
-        form.Terminate();
+        form.terminate();
         // A message box or a running action holds the program in a loop of its own:
         // every loop is ended, and the action, seeing the program end, sends nothing more.
         if (form.isBusy() || QApplication::activeModalWidget())

@@ -21,7 +21,7 @@ struct QuilletStart
 // with the message "当前系统程序正在运行中！". A wrong argument count or a document that
 // is not there ends the start without a word; a mode that is not a number with an
 // error box.
-QuilletStart CheckQuilletStart(const QStringList &arguments);
+QuilletStart checkQuilletStart(const QStringList &arguments);
 
 // The whole program after the application object exists. Returns the exit code.
-int QuilletMain(PellaroApplication &app, const QStringList &arguments);
+int runQuillet(PellaroApplication &app, const QStringList &arguments);

@@ -1,4 +1,4 @@
-#include "U_UserInfo.h"
+#include "lumeno_window.h"
 #include "pellaro_application.h"
 #include "web_browser.h"
 #include "web_engine_setup.h"
@@ -8,14 +8,14 @@ int main(int argc, char **argv)
     WebEngineSetup::prepare();
     PellaroApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Lumeno"));
-    InstallCompanionExceptionHandler(app);
+    installCompanionExceptionHandler(app);
 
     const std::optional<ViewerArguments> arguments = ViewerArguments::parse(app.arguments().mid(1));
     if (!arguments)
         return 0;
-    QGuiApplication::setApplicationDisplayName(Tfrm_Lumeno::applicationTitle());
-    Tfrm_Lumeno form(new WebBrowser, *arguments);
-    QObject::connect(&form, &CompanionForm::quitRequested, &app, &QCoreApplication::quit,
+    QGuiApplication::setApplicationDisplayName(LumenoWindow::applicationTitle());
+    LumenoWindow form(new WebBrowser, *arguments);
+    QObject::connect(&form, &CompanionWindow::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     form.show();
     return app.exec();

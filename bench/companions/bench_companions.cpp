@@ -8,6 +8,7 @@
 // The program runs on a session bus of its own, so nothing else answers its lookups.
 #include "companion_setup.h"
 #include "agent_link.h"
+#include "bus_classes.h"
 #include "desk_bus.h"
 #include "credential_requester.h"
 #include "demo_server.h"
@@ -112,24 +113,24 @@ int main(int argc, char **argv)
                      {QUrl::fromLocalFile(page).toString()})
          && ok;
 
-    DeskWindow window(QStringLiteral("TForm_AddrInfo"), QStringLiteral("round trip"));
+    DeskWindow window(QString::fromLatin1(BusClass::Addin), QStringLiteral("round trip"));
     CredentialRequester requester(&window, BrowserUserStatus);
     std::vector<double> exchanges;
     exchanges.reserve(Exchanges);
     for (int i = 0; i < Exchanges; ++i) {
         QElapsedTimer clock;
         clock.start();
-        if (!requester.RequestCredentials(CredentialMarker::Addin)) {
+        if (!requester.requestCredentials(CredentialMarker::Addin)) {
             std::fprintf(stderr, "exchange %d got no authenticated reply\n", i);
             return 1;
         }
         exchanges.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    printExchanges("RequestCredentials", exchanges, ", with the agent's look-up");
+    printExchanges("requestCredentials", exchanges, ", with the agent's look-up");
 
     // The exchange alone: the request sent to the agent's window, the reply parsed
     // inside that send.
-    const DeskHandle agentWindow = AgentLink::FindAgentWindow();
+    const DeskHandle agentWindow = AgentLink::findAgentWindow();
     const QByteArray request = CredentialRequest(CredentialMarker::Addin, window.caption());
     int replies = 0;
     QObject::connect(&requester, &CredentialRequester::statusTextChanged, [&] { ++replies; });

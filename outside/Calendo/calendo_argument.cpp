@@ -16,7 +16,7 @@ std::optional<CalendoArgument> CalendoArgument::parse(const QString &argument)
     return CalendoArgument{argument.at(0) == u'1', query.toLatin1()};
 }
 
-QByteArray ScheduleAddress(const QString &serverAddress, const QByteArray &loginQuery)
+QByteArray scheduleAddress(const QString &serverAddress, const QByteArray &loginQuery)
 {
     return Ansi::fromUnicode(serverAddress) + SchedulePage + '?' + loginQuery;
 }

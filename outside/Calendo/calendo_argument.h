@@ -21,4 +21,4 @@ struct CalendoArgument
 inline constexpr char SchedulePage[] = "SYSTEMFILES/Schedule/MySchedule.jsp";
 
 // serverAddress (ends with "/") + the schedule page + "?" + the login query.
-QByteArray ScheduleAddress(const QString &serverAddress, const QByteArray &loginQuery);
+QByteArray scheduleAddress(const QString &serverAddress, const QByteArray &loginQuery);

@@ -2,6 +2,7 @@
 
 #include "addin_request.h"
 #include "browser.h"
+#include "bus_classes.h"
 #include "desk_window.h"
 #include "oa_page_address.h"
 #include "outside_log.h"
@@ -11,77 +12,77 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-Tfrm_Calendo::Tfrm_Calendo(Browser *browser, const CalendoArgument &argument, QWidget *parent)
+CalendoWindow::CalendoWindow(Browser *browser, const CalendoArgument &argument, QWidget *parent)
     : QWidget(parent)
-    , WebBrowser1(browser)
-    , Argument(argument)
+    , m_browser(browser)
+    , m_argument(argument)
 {
     setWindowTitle(caption());
     resize(720, 540);
-    WebBrowser1->setParent(this);
+    m_browser->setParent(this);
 
-    LabelState = new QLabel(this);
-    LabelState->setObjectName(QStringLiteral("LabelState"));
-    OfflinePage = new QLabel(this);
-    OfflinePage->setObjectName(QStringLiteral("OfflinePage"));
-    OfflinePage->setAlignment(Qt::AlignCenter);
-    OfflinePage->setWordWrap(true);
-    Pages = new QStackedWidget(this);
-    Pages->addWidget(WebBrowser1->widget());
-    Pages->addWidget(OfflinePage);
+    stateLabel = new QLabel(this);
+    stateLabel->setObjectName(QStringLiteral("stateLabel"));
+    offlinePage = new QLabel(this);
+    offlinePage->setObjectName(QStringLiteral("offlinePage"));
+    offlinePage->setAlignment(Qt::AlignCenter);
+    offlinePage->setWordWrap(true);
+    pages = new QStackedWidget(this);
+    pages->addWidget(m_browser->widget());
+    pages->addWidget(offlinePage);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(LabelState);
-    layout->addWidget(Pages, 1);
+    layout->addWidget(stateLabel);
+    layout->addWidget(pages, 1);
 
-    BusWindow = DeskWindow::attach(this, QString::fromLatin1(ClassName));
+    m_busWindow = DeskWindow::attach(this, QString::fromLatin1(BusClass::Calendo));
 }
 
-void Tfrm_Calendo::showEvent(QShowEvent *event)
+void CalendoWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_started)
-        QTimer::singleShot(0, this, &Tfrm_Calendo::FormShow);
+        QTimer::singleShot(0, this, &CalendoWindow::openSchedule);
 }
 
-bool Tfrm_Calendo::isOffline() const
+bool CalendoWindow::isOffline() const
 {
-    return Pages->currentWidget() == OfflinePage;
+    return pages->currentWidget() == offlinePage;
 }
 
-QString Tfrm_Calendo::stateText() const
+QString CalendoWindow::stateText() const
 {
-    return LabelState->text();
+    return stateLabel->text();
 }
 
-void Tfrm_Calendo::showOffline(const QString &reason)
+void CalendoWindow::showOffline(const QString &reason)
 {
-    LabelState->setText(QStringLiteral("离线"));
-    OfflinePage->setText(reason);
-    Pages->setCurrentWidget(OfflinePage);
+    stateLabel->setText(QStringLiteral("离线"));
+    offlinePage->setText(reason);
+    pages->setCurrentWidget(offlinePage);
     qCInfo(lcOutside) << "schedule offline:" << reason;
 }
 
-void Tfrm_Calendo::FormShow()
+void CalendoWindow::openSchedule()
 {
     if (m_started)
         return;
     m_started = true;
-    if (!Argument.online) {
+    if (!m_argument.online) {
         showOffline(QStringLiteral("当前OA登录地址不通畅！个人日程安排处于离线状态。"));
         return;
     }
-    const CompanionCredentials login = RequestAddinCredentials(caption());
+    const CompanionCredentials login = requestAddinCredentials(caption());
     if (login.G_OAURL.isEmpty()) {
         showOffline(QStringLiteral("未能从Pellaro取得OA登录地址！个人日程安排处于离线状态。"));
         return;
     }
-    LabelState->setText(login.G_UserName.trimmed().isEmpty()
+    stateLabel->setText(login.G_UserName.trimmed().isEmpty()
                             ? QStringLiteral("在线")
                             : QStringLiteral("在线：") + login.G_UserName);
-    Pages->setCurrentWidget(WebBrowser1->widget());
+    pages->setCurrentWidget(m_browser->widget());
     // The address carries the password digest: only the page goes to the log.
     qCInfo(lcOutside) << "schedule page of" << login.G_OAURL;
-    WebBrowser1->Navigate(OaPageUrl(ScheduleAddress(login.G_OAURL, Argument.loginQuery)));
+    m_browser->Navigate(oaPageUrl(scheduleAddress(login.G_OAURL, m_argument.loginQuery)));
 }

@@ -12,26 +12,25 @@ class QStackedWidget;
 // Calendo's window "个人日程安排": the OA server's schedule page, logged in with the query
 // the agent passed, or an offline notice when the agent could not reach the server (or
 // could not be asked for the server's address).
-class Tfrm_Calendo : public QWidget
+class CalendoWindow : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr char ClassName[] = "Tfrm_Calendo";
     static QString caption() { return QStringLiteral("个人日程安排"); }
 
     // The window takes the browser.
-    Tfrm_Calendo(Browser *browser, const CalendoArgument &argument, QWidget *parent = nullptr);
+    CalendoWindow(Browser *browser, const CalendoArgument &argument, QWidget *parent = nullptr);
 
     // Asks the agent for the server's address and opens the page, or shows offline.
-    void FormShow();
+    void openSchedule();
 
     bool isOffline() const;
     QString stateText() const;
-    Browser *browser() const { return WebBrowser1; }
+    Browser *browser() const { return m_browser; }
 
-    QLabel *LabelState = nullptr;
-    QStackedWidget *Pages = nullptr;
-    QLabel *OfflinePage = nullptr;
+    QLabel *stateLabel = nullptr;
+    QStackedWidget *pages = nullptr;
+    QLabel *offlinePage = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -39,8 +38,8 @@ protected:
 private:
     void showOffline(const QString &reason);
 
-    Browser *WebBrowser1;
-    DeskWindow *BusWindow;
-    CalendoArgument Argument;
+    Browser *m_browser;
+    DeskWindow *m_busWindow;
+    CalendoArgument m_argument;
     bool m_started = false;
 };

@@ -1,5 +1,6 @@
 // Calendo, the personal schedule: program entry.
 #include "calendo_window.h"
+#include "bus_classes.h"
 #include "desk_bus.h"
 #include "outside_log.h"
 #include "pellaro_application.h"
@@ -13,7 +14,7 @@ int main(int argc, char **argv)
     WebEngineSetup::prepare();
     PellaroApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Calendo"));
-    QGuiApplication::setApplicationDisplayName(Tfrm_Calendo::caption());
+    QGuiApplication::setApplicationDisplayName(CalendoWindow::caption());
 
     const std::optional<CalendoArgument> argument = CalendoArgument::parse(app.arguments().value(1));
     if (!argument || app.arguments().size() != 2) {
@@ -23,13 +24,13 @@ int main(int argc, char **argv)
         return 2;
     }
     // One schedule window: a second start brings the first one forward.
-    const DeskHandle running = DeskBus::findWindow(QString::fromLatin1(Tfrm_Calendo::ClassName));
+    const DeskHandle running = DeskBus::findWindow(QString::fromLatin1(BusClass::Calendo));
     if (!running.isNull()) {
         qCInfo(lcOutside) << "schedule already open; bringing it forward";
         DeskBus::activate(running);
         return 0;
     }
-    Tfrm_Calendo window(new WebBrowser, *argument);
+    CalendoWindow window(new WebBrowser, *argument);
     window.show();
     return app.exec();
 }

@@ -8,7 +8,7 @@ int main(int argc, char **argv)
     PellaroApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Pagora"));
     OfficeConverter office;
-    Tfrm_Pagora window(office);
+    PagoraWindow window(office);
     window.show();
     return app.exec();
 }

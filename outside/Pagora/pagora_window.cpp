@@ -51,107 +51,107 @@ const QString Caption = QStringLiteral("Pagora转换工具");
 
 } // namespace
 
-void Tfrm_Pagora::setNextOpenFileName(std::optional<QString> fileName)
+void PagoraWindow::setNextOpenFileName(std::optional<QString> fileName)
 {
     nextOpen() = fileName;
 }
 
-void Tfrm_Pagora::setNextSaveFileName(std::optional<QString> fileName)
+void PagoraWindow::setNextSaveFileName(std::optional<QString> fileName)
 {
     nextSave() = fileName;
 }
 
-Tfrm_Pagora::Tfrm_Pagora(DocumentExporter &exporter, QWidget *parent)
+PagoraWindow::PagoraWindow(DocumentExporter &exporter, QWidget *parent)
     : QWidget(parent)
     , m_conversion(exporter)
 {
     setWindowTitle(Caption);
     resize(640, 480);
 
-    editFile = new QLineEdit(this);
-    editFile->setObjectName(QStringLiteral("editFile"));
-    editFile->setPlaceholderText(QStringLiteral("Word或Excel文档"));
-    cmdBrowse = new QPushButton(QStringLiteral("选择文档..."), this);
-    chkClean = new QCheckBox(QStringLiteral("清除Office格式标记"), this);
-    chkClean->setChecked(true);
-    cmdConvert = new QPushButton(QStringLiteral("转换"), this);
-    cmdCancel = new QPushButton(QStringLiteral("取消"), this);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setRange(0, 1);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    LabelStatus = new QLabel(this);
-    MemoHtml = new QPlainTextEdit(this);
-    MemoHtml->setReadOnly(true);
-    cmdSave = new QPushButton(QStringLiteral("另存为..."), this);
-    cmdCopy = new QPushButton(QStringLiteral("复制到剪贴板"), this);
+    fileEdit = new QLineEdit(this);
+    fileEdit->setObjectName(QStringLiteral("fileEdit"));
+    fileEdit->setPlaceholderText(QStringLiteral("Word或Excel文档"));
+    browseButton = new QPushButton(QStringLiteral("选择文档..."), this);
+    cleanBox = new QCheckBox(QStringLiteral("清除Office格式标记"), this);
+    cleanBox->setChecked(true);
+    convertButton = new QPushButton(QStringLiteral("转换"), this);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    progressBar = new QProgressBar(this);
+    progressBar->setRange(0, 1);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    statusLabel = new QLabel(this);
+    htmlView = new QPlainTextEdit(this);
+    htmlView->setReadOnly(true);
+    saveButton = new QPushButton(QStringLiteral("另存为..."), this);
+    copyButton = new QPushButton(QStringLiteral("复制到剪贴板"), this);
 
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(new QLabel(QStringLiteral("文档："), this));
-    fileRow->addWidget(editFile, 1);
-    fileRow->addWidget(cmdBrowse);
+    fileRow->addWidget(fileEdit, 1);
+    fileRow->addWidget(browseButton);
     auto *actionRow = new QHBoxLayout;
-    actionRow->addWidget(chkClean);
+    actionRow->addWidget(cleanBox);
     actionRow->addStretch(1);
-    actionRow->addWidget(cmdConvert);
-    actionRow->addWidget(cmdCancel);
+    actionRow->addWidget(convertButton);
+    actionRow->addWidget(cancelButton);
     auto *progressRow = new QHBoxLayout;
-    progressRow->addWidget(ProgressBar1, 1);
-    progressRow->addWidget(LabelStatus, 2);
+    progressRow->addWidget(progressBar, 1);
+    progressRow->addWidget(statusLabel, 2);
     auto *resultRow = new QHBoxLayout;
     resultRow->addStretch(1);
-    resultRow->addWidget(cmdSave);
-    resultRow->addWidget(cmdCopy);
+    resultRow->addWidget(saveButton);
+    resultRow->addWidget(copyButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fileRow);
     layout->addLayout(actionRow);
     layout->addLayout(progressRow);
-    layout->addWidget(MemoHtml, 1);
+    layout->addWidget(htmlView, 1);
     layout->addLayout(resultRow);
 
-    connect(cmdBrowse, &QPushButton::clicked, this, &Tfrm_Pagora::cmdBrowseClick);
-    connect(cmdConvert, &QPushButton::clicked, this, &Tfrm_Pagora::cmdConvertClick);
-    connect(cmdCancel, &QPushButton::clicked, this, &Tfrm_Pagora::cmdCancelClick);
-    connect(cmdSave, &QPushButton::clicked, this, &Tfrm_Pagora::cmdSaveClick);
-    connect(cmdCopy, &QPushButton::clicked, this, &Tfrm_Pagora::cmdCopyClick);
-    connect(&m_conversion, &HtmlConversion::progress, this, &Tfrm_Pagora::onProgress);
-    connect(&m_conversion, &HtmlConversion::finished, this, &Tfrm_Pagora::onFinished);
+    connect(browseButton, &QPushButton::clicked, this, &PagoraWindow::chooseDocument);
+    connect(convertButton, &QPushButton::clicked, this, &PagoraWindow::convertChosen);
+    connect(cancelButton, &QPushButton::clicked, this, &PagoraWindow::cancelConversion);
+    connect(saveButton, &QPushButton::clicked, this, &PagoraWindow::saveAs);
+    connect(copyButton, &QPushButton::clicked, this, &PagoraWindow::copyResult);
+    connect(&m_conversion, &HtmlConversion::progress, this, &PagoraWindow::onProgress);
+    connect(&m_conversion, &HtmlConversion::finished, this, &PagoraWindow::onFinished);
     setBusy(false);
-    cmdSave->setEnabled(false);
-    cmdCopy->setEnabled(false);
+    saveButton->setEnabled(false);
+    copyButton->setEnabled(false);
 }
 
-bool Tfrm_Pagora::isConverting() const
+bool PagoraWindow::isConverting() const
 {
     return m_conversion.isRunning();
 }
 
-void Tfrm_Pagora::setBusy(bool busy)
+void PagoraWindow::setBusy(bool busy)
 {
-    cmdConvert->setEnabled(!busy);
-    cmdBrowse->setEnabled(!busy);
-    editFile->setEnabled(!busy);
-    chkClean->setEnabled(!busy);
-    cmdCancel->setEnabled(busy);
+    convertButton->setEnabled(!busy);
+    browseButton->setEnabled(!busy);
+    fileEdit->setEnabled(!busy);
+    cleanBox->setEnabled(!busy);
+    cancelButton->setEnabled(busy);
     // A moving bar while the office suite works: it gives no fraction of its own.
-    ProgressBar1->setRange(0, busy ? 0 : 1);
-    ProgressBar1->setValue(0);
+    progressBar->setRange(0, busy ? 0 : 1);
+    progressBar->setValue(0);
 }
 
-void Tfrm_Pagora::cmdBrowseClick()
+void PagoraWindow::chooseDocument()
 {
     const QString file = answerOr(nextOpen(), [this] {
         return QFileDialog::getOpenFileName(
-            this, QStringLiteral("选择文档"), QFileInfo(editFile->text()).absolutePath(),
+            this, QStringLiteral("选择文档"), QFileInfo(fileEdit->text()).absolutePath(),
             QStringLiteral("Word或Excel文档 (*.doc *.docx *.rtf *.xls *.xlsx *.odt *.ods);;所有文件 (*)"));
     });
     if (!file.isEmpty())
-        editFile->setText(file);
+        fileEdit->setText(file);
 }
 
-void Tfrm_Pagora::cmdConvertClick()
+void PagoraWindow::convertChosen()
 {
-    const QString document = editFile->text().trimmed();
+    const QString document = fileEdit->text().trimmed();
     if (document.isEmpty() || !QFileInfo(document).isFile()) {
         AppMessageBox::show(QStringLiteral("请选择要转换的Word或Excel文档！"), Caption,
                             AppMessageBox::MbIconWarning, this);
@@ -160,60 +160,60 @@ void Tfrm_Pagora::cmdConvertClick()
     convert(document);
 }
 
-void Tfrm_Pagora::convert(const QString &document)
+void PagoraWindow::convert(const QString &document)
 {
     if (m_conversion.isRunning())
         return;
-    editFile->setText(document);
+    fileEdit->setText(document);
     ConvertOptions options;
     options.tempFile = m_work.filePath(QStringLiteral("pagora.html"));
-    options.cleanUp = chkClean->isChecked();
+    options.cleanUp = cleanBox->isChecked();
     options.readBack = HtmlReadBack::Whole;
     options.removeTempFile = true;
     m_result = {};
-    MemoHtml->clear();
-    cmdSave->setEnabled(false);
-    cmdCopy->setEnabled(false);
+    htmlView->clear();
+    saveButton->setEnabled(false);
+    copyButton->setEnabled(false);
     setBusy(true);
-    LabelStatus->setText(ConversionTexts::converting());
+    statusLabel->setText(ConversionTexts::converting());
     qCInfo(lcOutside) << "converting" << document;
     m_conversion.start(document, options);
 }
 
-void Tfrm_Pagora::cmdCancelClick()
+void PagoraWindow::cancelConversion()
 {
     m_conversion.cancel();
 }
 
-void Tfrm_Pagora::onProgress(qint64 elapsedMs)
+void PagoraWindow::onProgress(qint64 elapsedMs)
 {
-    LabelStatus->setText(ConversionTexts::converting()
+    statusLabel->setText(ConversionTexts::converting()
                          + QStringLiteral(" %1秒").arg(elapsedMs / 1000.0, 0, 'f', 1));
 }
 
-void Tfrm_Pagora::onFinished(const ConvertResult &result)
+void PagoraWindow::onFinished(const ConvertResult &result)
 {
     setBusy(false);
     m_result = result;
     if (!result.ok()) {
-        LabelStatus->setText(QStringLiteral("转换失败"));
+        statusLabel->setText(QStringLiteral("转换失败"));
         qCWarning(lcOutside) << "conversion failed:" << result.message;
         AppMessageBox::show(result.message.isEmpty() ? QStringLiteral("文档转换失败！") : result.message,
                             Caption, AppMessageBox::MbIconWarning, this);
         emit conversionDone(false);
         return;
     }
-    MemoHtml->setPlainText(Ansi::toUnicode(result.html));
-    LabelStatus->setText(QStringLiteral("转换完成：%1字节，用时%2秒")
+    htmlView->setPlainText(Ansi::toUnicode(result.html));
+    statusLabel->setText(QStringLiteral("转换完成：%1字节，用时%2秒")
                              .arg(result.html.size())
                              .arg(result.elapsedMs / 1000.0, 0, 'f', 1));
-    cmdSave->setEnabled(true);
-    cmdCopy->setEnabled(true);
+    saveButton->setEnabled(true);
+    copyButton->setEnabled(true);
     qCInfo(lcOutside) << "converted:" << result.html.size() << "bytes in" << result.elapsedMs << "ms";
     emit conversionDone(true);
 }
 
-bool Tfrm_Pagora::saveTo(const QString &file)
+bool PagoraWindow::saveTo(const QString &file)
 {
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(m_result.html) != m_result.html.size()
@@ -224,9 +224,9 @@ bool Tfrm_Pagora::saveTo(const QString &file)
     return true;
 }
 
-void Tfrm_Pagora::cmdSaveClick()
+void PagoraWindow::saveAs()
 {
-    const QFileInfo source(editFile->text());
+    const QFileInfo source(fileEdit->text());
     const QString proposed = source.absolutePath() + QLatin1Char('/') + source.completeBaseName()
                              + QStringLiteral(".html");
     const QString file = answerOr(nextSave(), [&] {
@@ -236,13 +236,13 @@ void Tfrm_Pagora::cmdSaveClick()
     if (file.isEmpty())
         return;
     if (saveTo(file))
-        LabelStatus->setText(QStringLiteral("已保存：") + file);
+        statusLabel->setText(QStringLiteral("已保存：") + file);
     else
         AppMessageBox::show(QStringLiteral("文件“%1”不能保存！").arg(file), Caption,
                             AppMessageBox::MbIconWarning, this);
 }
 
-void Tfrm_Pagora::copyToClipboard()
+void PagoraWindow::copyToClipboard()
 {
     const QString html = Ansi::toUnicode(m_result.html);
     QTextDocument document;
@@ -253,8 +253,8 @@ void Tfrm_Pagora::copyToClipboard()
     QApplication::clipboard()->setMimeData(data);
 }
 
-void Tfrm_Pagora::cmdCopyClick()
+void PagoraWindow::copyResult()
 {
     copyToClipboard();
-    LabelStatus->setText(QStringLiteral("已复制到剪贴板"));
+    statusLabel->setText(QStringLiteral("已复制到剪贴板"));
 }

@@ -19,12 +19,12 @@ class QPushButton;
 // Pagora's window: choose a Word or Excel file, convert it to HTML (the office suite
 // works in its own process; the window stays responsive and shows the time it takes),
 // then save the HTML or copy it to the clipboard.
-class Tfrm_Pagora : public QWidget
+class PagoraWindow : public QWidget
 {
     Q_OBJECT
 public:
     // The window uses exporter (the office converter in the program, a stand-in in tests).
-    explicit Tfrm_Pagora(DocumentExporter &exporter, QWidget *parent = nullptr);
+    explicit PagoraWindow(DocumentExporter &exporter, QWidget *parent = nullptr);
 
     // Starts converting document; the result arrives through conversionDone().
     void convert(const QString &document);
@@ -40,26 +40,26 @@ public:
     static void setNextOpenFileName(std::optional<QString> fileName);
     static void setNextSaveFileName(std::optional<QString> fileName);
 
-    QLineEdit *editFile = nullptr;
-    QPushButton *cmdBrowse = nullptr;
-    QCheckBox *chkClean = nullptr;
-    QPushButton *cmdConvert = nullptr;
-    QPushButton *cmdCancel = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-    QLabel *LabelStatus = nullptr;
-    QPlainTextEdit *MemoHtml = nullptr;
-    QPushButton *cmdSave = nullptr;
-    QPushButton *cmdCopy = nullptr;
+    QLineEdit *fileEdit = nullptr;
+    QPushButton *browseButton = nullptr;
+    QCheckBox *cleanBox = nullptr;
+    QPushButton *convertButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QLabel *statusLabel = nullptr;
+    QPlainTextEdit *htmlView = nullptr;
+    QPushButton *saveButton = nullptr;
+    QPushButton *copyButton = nullptr;
 
 signals:
     void conversionDone(bool ok);
 
 public slots:
-    void cmdBrowseClick();
-    void cmdConvertClick();
-    void cmdCancelClick();
-    void cmdSaveClick();
-    void cmdCopyClick();
+    void chooseDocument();
+    void convertChosen();
+    void cancelConversion();
+    void saveAs();
+    void copyResult();
 
 private:
     void onProgress(qint64 elapsedMs);

@@ -1,5 +1,5 @@
 // Tabsight, the function viewer: program entry.
-#include "companion_form.h"
+#include "companion_window.h"
 #include "pellaro_application.h"
 #include "tabsight_start.h"
 #include "web_engine_setup.h"
@@ -9,6 +9,6 @@ int main(int argc, char **argv)
     WebEngineSetup::prepare();
     PellaroApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tabsight"));
-    InstallCompanionExceptionHandler(app);
-    return TabsightMain(app, app.arguments().mid(1));
+    installCompanionExceptionHandler(app);
+    return runTabsight(app, app.arguments().mid(1));
 }

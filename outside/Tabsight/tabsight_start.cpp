@@ -1,6 +1,7 @@
 #include "tabsight_start.h"
 
-#include "U_UserInfo.h"
+#include "bus_classes.h"
+#include "tabsight_window.h"
 #include "desk_bus.h"
 #include "outside_log.h"
 #include "pellaro_application.h"
@@ -8,7 +9,7 @@
 
 #include <cstdio>
 
-int TabsightMain(PellaroApplication &app, const QStringList &arguments)
+int runTabsight(PellaroApplication &app, const QStringList &arguments)
 {
     const ViewerCommandLine::Parsed start = ViewerCommandLine::parse(arguments);
     if (start.kind == ViewerCommandLine::Parsed::Kind::Invalid) {
@@ -20,7 +21,7 @@ int TabsightMain(PellaroApplication &app, const QStringList &arguments)
 
     // One window per caption: a second start brings the first one forward.
     const DeskHandle running =
-        DeskBus::findWindow(QString::fromLatin1(Tfrm_UserInfo::ClassName), start.caption);
+        DeskBus::findWindow(QString::fromLatin1(BusClass::Tabsight), start.caption);
     if (!running.isNull()) {
         qCInfo(lcOutside) << "already open; bringing it forward:" << start.caption;
         DeskBus::activate(running);
@@ -28,8 +29,8 @@ int TabsightMain(PellaroApplication &app, const QStringList &arguments)
     }
 
     QGuiApplication::setApplicationDisplayName(start.caption);
-    Tfrm_UserInfo form(new WebBrowser, start);
-    QObject::connect(&form, &CompanionForm::quitRequested, &app, &QCoreApplication::quit,
+    TabsightWindow form(new WebBrowser, start);
+    QObject::connect(&form, &CompanionWindow::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     form.show();
     return app.exec();

@@ -5,4 +5,4 @@
 class PellaroApplication;
 
 // Tabsight's start: the command line, one window per caption, the window.
-int TabsightMain(PellaroApplication &app, const QStringList &arguments);
+int runTabsight(PellaroApplication &app, const QStringList &arguments);

@@ -1,14 +1,15 @@
 #include "addin_request.h"
 
+#include "bus_classes.h"
 #include "credential_requester.h"
 #include "desk_window.h"
 #include "outside_log.h"
 
-CompanionCredentials RequestAddinCredentials(const QString &caption)
+CompanionCredentials requestAddinCredentials(const QString &caption)
 {
-    DeskWindow window(QString::fromLatin1(AddinWindowClass), caption);
+    DeskWindow window(QString::fromLatin1(BusClass::Addin), caption);
     CredentialRequester requester(&window, BrowserUserStatus);
-    const bool authenticated = requester.RequestCredentials(CredentialMarker::Addin);
+    const bool authenticated = requester.requestCredentials(CredentialMarker::Addin);
     qCInfo(lcOutside) << "login values for" << caption << "authenticated:" << authenticated;
     return requester.credentials();
 }

@@ -5,7 +5,7 @@
 
 #include <QUrl>
 
-std::optional<QByteArray> OaPageAddress(const CompanionCredentials &login, const QString &page,
+std::optional<QByteArray> oaPageAddress(const CompanionCredentials &login, const QString &page,
                                         const QDateTime &now)
 {
     const std::optional<QByteArray> query = ServerRequests::LoginQuery(login.G_UserID, login.G_PSW, now);
@@ -17,7 +17,7 @@ std::optional<QByteArray> OaPageAddress(const CompanionCredentials &login, const
     return address + *query;
 }
 
-QString OaPageUrl(const QByteArray &address)
+QString oaPageUrl(const QByteArray &address)
 {
     return QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded());
 }

@@ -1,25 +1,26 @@
 #include "agent_link.h"
 
+#include "bus_classes.h"
 #include "companion_log.h"
 #include "credential_texts.h"
 #include "desk_bus.h"
 
 namespace AgentLink {
 
-DeskHandle FindAgentWindow()
+DeskHandle findAgentWindow()
 {
-    return DeskBus::findWindow(QString::fromLatin1(AgentWindowClass));
+    return DeskBus::findWindow(QString::fromLatin1(BusClass::Agent));
 }
 
-bool AgentWindowPresent()
+bool agentWindowPresent()
 {
-    return !FindAgentWindow().isNull();
+    return !findAgentWindow().isNull();
 }
 
-QByteArray SendSpeedSample(double seconds, const DeskHandle &from)
+QByteArray sendSpeedSample(double seconds, const DeskHandle &from)
 {
     const QByteArray text = SpeedSampleText(seconds);
-    const DeskHandle agent = FindAgentWindow();
+    const DeskHandle agent = findAgentWindow();
     if (agent.isNull()) {
         qCDebug(lcCompanion) << "no agent window for the speed sample" << text;
         return text;

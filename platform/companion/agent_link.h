@@ -9,14 +9,12 @@
 // them when it is gone), and the page-load samples it is sent.
 namespace AgentLink {
 
-inline constexpr char AgentWindowClass[] = "TFrm_mivomain";
-
-DeskHandle FindAgentWindow();
-bool AgentWindowPresent();
+DeskHandle findAgentWindow();
+bool agentWindowPresent();
 
 // Sends the load time to the agent's window, when there is one, as the text
 // "#0.00" (a SpeedSample); no reply follows. Returns the text, which the caller
 // also shows. `from` names the sending window.
-QByteArray SendSpeedSample(double seconds, const DeskHandle &from = {});
+QByteArray sendSpeedSample(double seconds, const DeskHandle &from = {});
 
 } // namespace AgentLink

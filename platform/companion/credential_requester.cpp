@@ -15,15 +15,15 @@ CredentialRequester::CredentialRequester(DeskWindow *window, StatusTextFunction 
 {
     Q_ASSERT(window && statusText);
     connect(window, &DeskWindow::copyDataReceived, this,
-            [this](const DeskCopyData &message) { ParseCredentialReply(message.text()); });
+            [this](const DeskCopyData &message) { parseCredentialReply(message.text()); });
 }
 
-bool CredentialRequester::RequestCredentials(const char *marker)
+bool CredentialRequester::requestCredentials(const char *marker)
 {
     if (!m_window) // the window went away: nothing to answer to
         return false;
     const QByteArray request = CredentialRequest(marker, m_window->caption());
-    const DeskHandle agent = AgentLink::FindAgentWindow();
+    const DeskHandle agent = AgentLink::findAgentWindow();
     m_credentials.Authenticated = false;
     m_requesting = true;
 
@@ -49,7 +49,7 @@ bool CredentialRequester::RequestCredentials(const char *marker)
     return m_credentials.Authenticated;
 }
 
-void CredentialRequester::ParseCredentialReply(const QByteArray &text)
+void CredentialRequester::parseCredentialReply(const QByteArray &text)
 {
     if (!::ParseCredentialReply(text, m_credentials)) {
         qCDebug(lcCompanionCredentials) << "copy-data text that is no reply ignored," << text.size()

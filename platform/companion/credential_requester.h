@@ -29,16 +29,16 @@ public:
     // reply has made the companion authenticated, or WaitMs after the send when
     // none did (no agent, an agent that is offline, a reply that went to another
     // window). Window messages, timers and bus messages are served meanwhile.
-    // Returns Authenticated.
-    bool RequestCredentials(const char *marker);
+    // Returns isAuthenticated().
+    bool requestCredentials(const char *marker);
 
     // The handler of every copy-data text that reaches the window. A text without
     // "G_OAURL:" changes nothing.
-    void ParseCredentialReply(const QByteArray &text);
+    void parseCredentialReply(const QByteArray &text);
 
     const CompanionCredentials &credentials() const { return m_credentials; }
-    bool Authenticated() const { return m_credentials.Authenticated; }
-    // True while RequestCredentials waits.
+    bool isAuthenticated() const { return m_credentials.Authenticated; }
+    // True while requestCredentials waits.
     bool isRequesting() const { return m_requesting; }
     QString statusText() const { return m_statusText(m_credentials); }
 

@@ -1,5 +1,6 @@
 #include "direct_login_launch.h"
 
+#include "bus_classes.h"
 #include "companion_log.h"
 #include "desk_bus.h"
 #include "launch_code.h"
@@ -9,15 +10,15 @@
 
 namespace DirectLoginLaunch {
 
-Result Open(const QString &programDirectory)
+Result open(const QString &programDirectory)
 {
     const QString program = programDirectory + QLatin1String(ProgramName);
     if (!QFileInfo(program).isFile())
         return Result::Missing;
-    const DeskHandle open = DeskBus::findWindow(QString::fromLatin1(SkivaraWindowClass),
-                                                SkivaraCaption(LaunchCode::DirectLogin));
-    if (!open.isNull()) {
-        DeskBus::activate(open);
+    const DeskHandle running = DeskBus::findWindow(QString::fromLatin1(BusClass::Skivara),
+                                                   skivaraCaption(LaunchCode::DirectLogin));
+    if (!running.isNull()) {
+        DeskBus::activate(running);
         return Result::BroughtForward;
     }
     if (!Shell::startProgram(program, {QString::fromLatin1(LaunchCode)})) {
@@ -27,7 +28,7 @@ Result Open(const QString &programDirectory)
     return Result::Started;
 }
 
-QString MissingProgramText(const QString &programDirectory)
+QString missingProgramText(const QString &programDirectory)
 {
     return QStringLiteral("系统关联程序文件\"") + programDirectory + QLatin1String(ProgramName)
            + QStringLiteral("\"丢失，请与系统管理员联系！");

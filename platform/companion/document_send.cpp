@@ -118,7 +118,7 @@ void DocumentSend::stop()
         m_upload->abort();
 }
 
-QString WorkCopyFailedText(const QString &document, const QString &folder, const QString &error)
+QString workCopyFailedText(const QString &document, const QString &folder, const QString &error)
 {
     QString reason;
     const QFileInfo info(document);
@@ -131,7 +131,7 @@ QString WorkCopyFailedText(const QString &document, const QString &folder, const
     return QStringLiteral("文件处理过程发生错误！") + u'\r' + reason;
 }
 
-UploadRequest WorkCopyUpload(const CompanionCredentials &login, const QByteArray &passwordDigest,
+UploadRequest workCopyUpload(const CompanionCredentials &login, const QByteArray &passwordDigest,
                              const WorkCopy &copy, const QString &document)
 {
     UploadRequest request;

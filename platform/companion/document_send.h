@@ -54,10 +54,10 @@ private:
 
 // "文件处理过程发生错误！", a CR, and why the copy of document could not be made in
 // folder, in words the user can act on (error: the system's reason).
-QString WorkCopyFailedText(const QString &document, const QString &folder, const QString &error);
+QString workCopyFailedText(const QString &document, const QString &folder, const QString &error);
 
 // The upload of document as the user's login (passwordDigest in the caller's form) sends
 // it: the copy's bytes under the copy's customary name, the document's own name as the
 // name the user gave it. The caller adds the body, the two switches and the type.
-UploadRequest WorkCopyUpload(const CompanionCredentials &login, const QByteArray &passwordDigest,
+UploadRequest workCopyUpload(const CompanionCredentials &login, const QByteArray &passwordDigest,
                              const WorkCopy &copy, const QString &document);

@@ -31,14 +31,14 @@ std::optional<LaunchCode> LaunchCode::parse(const QString &code)
             return std::nullopt;
     }
     LaunchCode result;
-    result.TypeID = digits[0];
-    result.AttachOriginal = digits[1] == 1;
-    result.SendHtml = digits[2] == 1;
-    result.CleanHtml = digits[3] == 1;
+    result.typeId = digits[0];
+    result.attachOriginal = digits[1] == 1;
+    result.sendHtml = digits[2] == 1;
+    result.cleanHtml = digits[3] == 1;
     return result;
 }
 
-QString SkivaraCaption(int typeId)
+QString skivaraCaption(int typeId)
 {
     QString name;
     switch (typeId) {
@@ -57,7 +57,7 @@ QString SkivaraCaption(int typeId)
     return QStringLiteral("Tandora\u2014") + name;
 }
 
-QString SkivaraPageSection(int typeId)
+QString skivaraPageSection(int typeId)
 {
     switch (typeId) {
     case LaunchCode::Bulletin:

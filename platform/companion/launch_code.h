@@ -10,10 +10,10 @@ struct LaunchCode
 {
     enum Type { Bulletin = 0, Email = 1, Documents = 2, DirectLogin = 9 };
 
-    int TypeID = DirectLogin;
-    bool AttachOriginal = false;
-    bool SendHtml = false;
-    bool CleanHtml = false;
+    int typeId = DirectLogin;
+    bool attachOriginal = false;
+    bool sendHtml = false;
+    bool cleanHtml = false;
 
     // The type alone, from the first character. Empty when the code is missing or
     // does not start with a digit: the program then ends before any window.
@@ -26,11 +26,8 @@ struct LaunchCode
 
 // "Tandora—" followed by the type's name; the caption is also the window's
 // identity for the single-instance test and the application title.
-QString SkivaraCaption(int typeId);
+QString skivaraCaption(int typeId);
 
 // The section of sysclient.ini whose "path" is the start page of the type;
 // empty for the direct login (which has a fixed page) and for unknown types.
-QString SkivaraPageSection(int typeId);
-
-// The class of Skivara's window on the desktop bus.
-inline constexpr char SkivaraWindowClass[] = "Tfrm_MIVOWebUserInfo";
+QString skivaraPageSection(int typeId);

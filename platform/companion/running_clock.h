@@ -9,7 +9,7 @@
 // "当前时间:2024-05-01 09:30:00       已经运行 12.50秒！" up to 60 seconds, then
 // "当前时间:2024-05-01 09:31:01       已经运行 1分1.00" (minutes, then the seconds
 // left over, with no unit behind).
-QString RunningClockText(const QDateTime &now, const QDateTime &navStart);
+QString runningClockText(const QDateTime &now, const QDateTime &navStart);
 
 // Seconds from `from` to `to` as a fraction; negative when the clock went back.
-double SecondsBetween(const QDateTime &from, const QDateTime &to);
+double secondsBetween(const QDateTime &from, const QDateTime &to);

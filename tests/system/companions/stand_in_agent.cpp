@@ -1,10 +1,11 @@
 #include "stand_in_agent.h"
 
+#include "bus_classes.h"
 
 bool StandInAgent::start(const QByteArray &reply)
 {
     QStringList arguments{QStringLiteral("serve"), QStringLiteral("--class"),
-                          QStringLiteral("TFrm_mivomain")};
+                          QString::fromLatin1(BusClass::Agent)};
     if (!reply.isEmpty())
         arguments << QStringLiteral("--reply-hex") << QString::fromLatin1(reply.toHex());
     ProgramRun::start(QStringLiteral(PELLARO_BIN_DIR "/deskmsg"), arguments);

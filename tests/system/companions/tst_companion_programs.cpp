@@ -134,7 +134,7 @@ private slots:
     void directLoginCommandStartsSkivara()
     {
         server.clearReceived();
-        QCOMPARE(DirectLoginLaunch::Open(agent.directory()), DirectLoginLaunch::Result::Started);
+        QCOMPARE(DirectLoginLaunch::open(agent.directory()), DirectLoginLaunch::Result::Started);
         QVERIFY(waitForWindow("Tfrm_MIVOWebUserInfo", DirectCaption));
         QTRY_VERIFY_WITH_TIMEOUT(server.received("oalogin.jsp").contains("userid=10025"), 30000);
 
@@ -208,12 +208,12 @@ private slots:
     // program the agent has its message.
     void directLoginLaunch()
     {
-        QCOMPARE(DirectLoginLaunch::Open(agent.directory()), DirectLoginLaunch::Result::BroughtForward);
+        QCOMPARE(DirectLoginLaunch::open(agent.directory()), DirectLoginLaunch::Result::BroughtForward);
         QVERIFY(!skivara.waitForLine("brought to the front").isEmpty());
         QTemporaryDir empty;
         const QString emptyDir = empty.path() + '/';
-        QCOMPARE(DirectLoginLaunch::Open(emptyDir), DirectLoginLaunch::Result::Missing);
-        QCOMPARE(DirectLoginLaunch::MissingProgramText(emptyDir),
+        QCOMPARE(DirectLoginLaunch::open(emptyDir), DirectLoginLaunch::Result::Missing);
+        QCOMPARE(DirectLoginLaunch::missingProgramText(emptyDir),
                  QStringLiteral("系统关联程序文件\"") + emptyDir + QStringLiteral("Skivara\"丢失，请与系统管理员联系！"));
     }
 

@@ -3,11 +3,12 @@
 // deskmsg stands in for the agent where a test needs an answer the agent never gives.
 // Every action, successful or not, must leave the window usable, the temporary folder
 // as it was and the user's document and folder untouched.
-#include "U_QuilletMain.h"
+#include "quillet_window.h"
 #include "agent_fixture.h"
 #include "ansi_text.h"
 #include "app_message_box.h"
 #include "browser.h"
+#include "bus_classes.h"
 #include "clock.h"
 #include "demo_server.h"
 #include "desk_bus.h"
@@ -95,9 +96,9 @@ private:
     // Opens the window for mode and document and waits until its start has run: with
     // the real agent, or with the stand-in answering `login`. Null when the window did
     // not come up ready.
-    std::unique_ptr<Tfrm_QuilletMain> open(int mode, const QString &document);
-    std::unique_ptr<Tfrm_QuilletMain> open(int mode, const QString &document, const CredentialReply &login);
-    std::unique_ptr<Tfrm_QuilletMain> openWindow(int mode, const QString &document);
+    std::unique_ptr<QuilletWindow> open(int mode, const QString &document);
+    std::unique_ptr<QuilletWindow> open(int mode, const QString &document, const CredentialReply &login);
+    std::unique_ptr<QuilletWindow> openWindow(int mode, const QString &document);
     QString userDocument(const QString &sample, const QString &name);
 
     DemoServer m_server;
@@ -208,20 +209,20 @@ void TestQuillet::useNoAgent()
     m_standIn.reset();
 }
 
-std::unique_ptr<Tfrm_QuilletMain> TestQuillet::open(int mode, const QString &document)
+std::unique_ptr<QuilletWindow> TestQuillet::open(int mode, const QString &document)
 {
     return useRealAgent() ? openWindow(mode, document) : nullptr;
 }
 
-std::unique_ptr<Tfrm_QuilletMain> TestQuillet::open(int mode, const QString &document, const CredentialReply &login)
+std::unique_ptr<QuilletWindow> TestQuillet::open(int mode, const QString &document, const CredentialReply &login)
 {
     return useStandIn(login) ? openWindow(mode, document) : nullptr;
 }
 
-std::unique_ptr<Tfrm_QuilletMain> TestQuillet::openWindow(int mode, const QString &document)
+std::unique_ptr<QuilletWindow> TestQuillet::openWindow(int mode, const QString &document)
 {
-    auto form = std::make_unique<Tfrm_QuilletMain>(new WebBrowser, mode, document);
-    QSignalSpy quit(form.get(), &Tfrm_QuilletMain::quitRequested);
+    auto form = std::make_unique<QuilletWindow>(new WebBrowser, mode, document);
+    QSignalSpy quit(form.get(), &QuilletWindow::quitRequested);
     form->show();
     if (!waitFor([&] { return form->isReady() || !quit.isEmpty(); }) || !form->isReady())
         return nullptr;
@@ -254,7 +255,7 @@ void TestQuillet::startEndsBeforeAnyWindow()
     QCOMPARE(quillet.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quillet.exitCode(), 0);
     for (const DeskWindowInfo &window : DeskBus::listWindows())
-        QVERIFY(window.className != QLatin1String(Tfrm_QuilletMain::WindowClass));
+        QVERIFY(window.className != QLatin1String(BusClass::Quillet));
 }
 
 void TestQuillet::programAsksTheAgentAndEndsOnSignal()
@@ -266,7 +267,7 @@ void TestQuillet::programAsksTheAgentAndEndsOnSignal()
     QProcess quillet;
     quillet.setProcessChannelMode(QProcess::ForwardedChannels);
     quillet.start(QStringLiteral(PELLARO_BIN_DIR "/Quillet"), {"2", document});
-    QTRY_VERIFY_WITH_TIMEOUT(!DeskBus::findWindow(QLatin1String(Tfrm_QuilletMain::WindowClass), caption).isNull(),
+    QTRY_VERIFY_WITH_TIMEOUT(!DeskBus::findWindow(QLatin1String(BusClass::Quillet), caption).isNull(),
                              30000);
     // The agent found the window by its class and the caption the request named, and
     // its reply was taken.
@@ -280,7 +281,7 @@ void TestQuillet::programAsksTheAgentAndEndsOnSignal()
     QVERIFY(quillet.waitForFinished(15000));
     QCOMPARE(quillet.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quillet.exitCode(), 0);
-    QVERIFY(DeskBus::findWindow(QLatin1String(Tfrm_QuilletMain::WindowClass), caption).isNull());
+    QVERIFY(DeskBus::findWindow(QLatin1String(BusClass::Quillet), caption).isNull());
 }
 
 void TestQuillet::secondStartBringsTheFirstForward()
@@ -297,23 +298,23 @@ void TestQuillet::secondStartBringsTheFirstForward()
     const QString caption = QuilletMode::caption(QuilletMode::Bulletin, document);
     int windows = 0;
     for (const DeskWindowInfo &window : DeskBus::listWindows())
-        windows += window.className == QLatin1String(Tfrm_QuilletMain::WindowClass) && window.caption == caption;
+        windows += window.className == QLatin1String(BusClass::Quillet) && window.caption == caption;
     QCOMPARE(windows, 1);
     second.terminate(); // it waits on its message box
     QVERIFY(second.waitForFinished(30000));
 
     // The same start inside this program, where its message box can be read.
-    QuilletStart start = CheckQuilletStart({"2", document});
+    QuilletStart start = checkQuilletStart({"2", document});
     QVERIFY(!start.run);
     QCOMPARE(TestBoxes::shown(), QStringList{"禁止重复运行|当前系统程序正在运行中！"});
     QTRY_COMPARE(activated.count(), 2);
 
     // Another mode for the same document, or a mode that is no number.
-    start = CheckQuilletStart({"3", document});
+    start = checkQuilletStart({"3", document});
     QVERIFY(start.run);
     QCOMPARE(start.caption, QStringLiteral("Pellaro(电子邮件)-") + document);
     AppMessageBox::clearShownBoxes();
-    start = CheckQuilletStart({"x2", document});
+    start = checkQuilletStart({"x2", document});
     QVERIFY(!start.run);
     QCOMPARE(start.exitCode, 2);
     QCOMPARE(TestBoxes::shown().size(), 1);
@@ -351,8 +352,8 @@ void TestQuillet::windowRefusesToRun()
     else
         QVERIFY(useStandIn(login));
 
-    Tfrm_QuilletMain form(new WebBrowser, mode, document);
-    QSignalSpy quit(&form, &Tfrm_QuilletMain::quitRequested);
+    QuilletWindow form(new WebBrowser, mode, document);
+    QSignalSpy quit(&form, &QuilletWindow::quitRequested);
     form.show();
     QVERIFY(quit.wait(20000));
     QVERIFY(!form.isReady());
@@ -406,20 +407,20 @@ void TestQuillet::sendsTheDocument()
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QuilletMode::caption(mode, document));
     QCOMPARE(form->panelText(2), QStringLiteral("用户：演示用户"));
-    auto *checkBox1 = form->findChild<QCheckBox *>("CheckBox1");
-    auto *checkBox3 = form->findChild<QCheckBox *>("CheckBox3");
-    auto *send = form->findChild<QPushButton *>("cmdButtin");
+    auto *asBody = form->findChild<QCheckBox *>("asBodyBox");
+    auto *cleanStyles = form->findChild<QCheckBox *>("cleanStylesBox");
+    auto *send = form->findChild<QPushButton *>("sendButton");
     QCOMPARE(send->text(), QuilletMode::word(mode));
     // Only Word and Excel documents go as a body; anything else only as the file.
-    QCOMPARE(checkBox1->isChecked(), body);
-    QCOMPARE(checkBox1->isEnabled(), body);
-    QCOMPARE(checkBox3->isEnabled(), body);
-    QCOMPARE(form->findChild<QLabel *>("Label1")->isEnabled(), body);
-    QVERIFY(form->findChild<QCheckBox *>("CheckBox2")->isChecked());
+    QCOMPARE(asBody->isChecked(), body);
+    QCOMPARE(asBody->isEnabled(), body);
+    QCOMPARE(cleanStyles->isEnabled(), body);
+    QCOMPARE(form->findChild<QLabel *>("htmlLink")->isEnabled(), body);
+    QVERIFY(form->findChild<QCheckBox *>("asAttachmentBox")->isChecked());
 
     for (int i = 0; i < questions.size(); ++i)
         AppMessageBox::setNextAnswer(AppMessageBox::IdYes);
-    form->cmdButtinClick();
+    form->sendDocument();
     QCOMPARE(TestBoxes::shown(), questions);
     const QByteArray recId = form->recId();
     QVERIFY(!recId.isEmpty());
@@ -588,9 +589,9 @@ void TestQuillet::failuresLeaveTheWindowUsable()
     for (int answer : answers)
         AppMessageBox::setNextAnswer(answer);
     if (action == "send")
-        form->cmdButtinClick();
+        form->sendDocument();
     else
-        form->Label1Click();
+        form->copyAsHtml();
     qputenv("TMPDIR", m_tempDir.toLocal8Bit());
 
     const QStringList shown = TestBoxes::shown();
@@ -607,7 +608,7 @@ void TestQuillet::failuresLeaveTheWindowUsable()
     // The window is usable again; a send that got past the copy is not offered twice.
     QVERIFY(!form->isBusy());
     QVERIFY(form->centralWidget()->isEnabled());
-    QCOMPARE(form->findChild<QPushButton *>("cmdButtin")->isEnabled(), sendEnabled);
+    QCOMPARE(form->findChild<QPushButton *>("sendButton")->isEnabled(), sendEnabled);
     QVERIFY(form->recId().isEmpty());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(form->browser()->LocationURL(), QStringLiteral("about:blank"));
@@ -640,17 +641,17 @@ void TestQuillet::convertAndCopy()
     const UserFolder userFolder(document);
     auto form = open(QuilletMode::Mail, document);
     QVERIFY(form);
-    form->findChild<QCheckBox *>("CheckBox3")->setChecked(clean);
+    form->findChild<QCheckBox *>("cleanStylesBox")->setChecked(clean);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
     AppMessageBox::setNextAnswer(answer);
-    form->Label1Click();
+    form->copyAsHtml();
     QStringList expected{"|确定要将本文件转换为HTML源码吗？"};
     if (answer == AppMessageBox::IdOk)
         expected << "|内容已经复制到剪贴板上了！";
     QCOMPARE(TestBoxes::shown(), expected);
     QVERIFY(form->centralWidget()->isEnabled());
-    QVERIFY(form->findChild<QPushButton *>("cmdButtin")->isEnabled());
+    QVERIFY(form->findChild<QPushButton *>("sendButton")->isEnabled());
 
     const QString html = QGuiApplication::clipboard()->text();
     if (answer != AppMessageBox::IdOk) {
@@ -677,7 +678,7 @@ void TestQuillet::closingAsksFirstAndStopsTheWork()
     const UserFolder userFolder(document);
     auto form = open(QuilletMode::Bulletin, document);
     QVERIFY(form);
-    QSignalSpy quit(form.get(), &Tfrm_QuilletMain::quitRequested);
+    QSignalSpy quit(form.get(), &QuilletWindow::quitRequested);
 
     AppMessageBox::setNextAnswer(AppMessageBox::IdCancel);
     QVERIFY(!form->close());
@@ -695,7 +696,7 @@ void TestQuillet::closingAsksFirstAndStopsTheWork()
     // the work is, its controls disabled.
     bool progressShown = false;
     QTimer::singleShot(2500, form.get(), [&] {
-        const auto *progress = form->findChild<QProgressBar *>("Progress");
+        const auto *progress = form->findChild<QProgressBar *>("progress");
         progressShown = form->isBusy() && !form->centralWidget()->isEnabled() && progress->isVisible()
                         && progress->value() >= 1 && form->panelText(0) == QStringLiteral("正在转换文件... ...");
         AppMessageBox::setNextAnswer(AppMessageBox::IdOk);
@@ -703,7 +704,7 @@ void TestQuillet::closingAsksFirstAndStopsTheWork()
     });
     QElapsedTimer clock;
     clock.start();
-    form->cmdButtinClick();
+    form->sendDocument();
     QVERIFY2(clock.elapsed() < 30000, "the conversion was not stopped");
     QVERIFY(progressShown);
     QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 10000);
@@ -722,22 +723,22 @@ void TestQuillet::shortcutMenu_data()
     QTest::addColumn<QString>("box");
     const QString viewer = QStringLiteral("<agent>Tabsight");
     QTest::newRow("direct login in the viewer")
-        << "OA1" << "ok" << QStringList{"start", viewer, "25", "协同OA系统(直接登录)", "oalogin.jsp?"} << "";
+        << "oaDirectLogin" << "ok" << QStringList{"start", viewer, "25", "协同OA系统(直接登录)", "oalogin.jsp?"} << "";
     QTest::newRow("new mail in the viewer")
-        << "N11" << "ok"
+        << "newMail" << "ok"
         << QStringList{"start", viewer, "25", "新邮件", "direct_login.jsp?direct=SYSTEMFILES/Email/Send.jsp&"} << "";
     QTest::newRow("documents in the viewer")
-        << "N13" << "ok"
+        << "documents" << "ok"
         << QStringList{"start", viewer, "25", "文档管理",
                        "direct_login.jsp?direct=SYSTEMFILES/Pigeonhole/DocManageFrame.jsp?BarCode=599&"}
         << "";
-    QTest::newRow("viewer already shows it") << "N11" << "viewer open" << QStringList() << "";
+    QTest::newRow("viewer already shows it") << "newMail" << "viewer open" << QStringList() << "";
     QTest::newRow("login in the default browser")
-        << "OA2" << "ok"
+        << "oaInBrowser" << "ok"
         << QStringList{"open", "<base>oalogin.jsp?userid=10025&password=<digest>&tempID=20240312153042"} << "";
-    QTest::newRow("server unreachable") << "N11" << "unreachable" << QStringList()
+    QTest::newRow("server unreachable") << "newMail" << "unreachable" << QStringList()
                                         << "|当前OA登录地址不通畅！无法访问！";
-    QTest::newRow("no user id") << "OA2" << "no user id" << QStringList() << "|当前用户未认证或者异常！";
+    QTest::newRow("no user id") << "oaInBrowser" << "no user id" << QStringList() << "|当前用户未认证或者异常！";
 }
 
 void TestQuillet::shortcutMenu()
@@ -762,12 +763,12 @@ void TestQuillet::shortcutMenu()
     QVERIFY(form);
     std::unique_ptr<DeskWindow> viewerWindow;
     if (login == "viewer open")
-        viewerWindow = std::make_unique<DeskWindow>(QStringLiteral("Tfrm_UserInfo"), QStringLiteral("新邮件"));
+        viewerWindow = std::make_unique<DeskWindow>(QString::fromLatin1(BusClass::Tabsight), QStringLiteral("新邮件"));
     QSignalSpy activated(viewerWindow.get() ? viewerWindow.get() : form->busWindow(), &DeskWindow::activateRequested);
 
     // The menu's button is hidden as the window has it; its items work all the same.
-    QVERIFY(!form->findChild<QPushButton *>("cmdHelp")->isVisible());
-    QAction *action = form->popupMenu()->findChild<QAction *>(item);
+    QVERIFY(!form->findChild<QPushButton *>("shortcutButton")->isVisible());
+    QAction *action = form->shortcutMenu()->findChild<QAction *>(item);
     QVERIFY(action);
     action->trigger();
 

@@ -29,7 +29,7 @@ private slots:
     void withoutAgentShowsOffline();
 
 private:
-    std::unique_ptr<Tfrm_Calendo> startCalendo(const QString &argument);
+    std::unique_ptr<CalendoWindow> startCalendo(const QString &argument);
 
     DemoServer m_server;
     QTemporaryDir m_dir;
@@ -48,12 +48,12 @@ void TestCalendo::cleanupTestCase()
     setAgentDirectoryForTesting({});
 }
 
-std::unique_ptr<Tfrm_Calendo> TestCalendo::startCalendo(const QString &argument)
+std::unique_ptr<CalendoWindow> TestCalendo::startCalendo(const QString &argument)
 {
     const std::optional<CalendoArgument> parsed = CalendoArgument::parse(argument);
     if (!parsed)
         return {};
-    auto window = std::make_unique<Tfrm_Calendo>(new LightBrowser, *parsed);
+    auto window = std::make_unique<CalendoWindow>(new LightBrowser, *parsed);
     window->show();
     return window;
 }
@@ -73,7 +73,7 @@ void TestCalendo::opensTheSchedulePageLoggedIn()
 
     // The argument as the agent's schedule command builds it.
     const QByteArray query = *ServerRequests::LoginQuery(agent.UserID, agent.Settings.Password);
-    std::unique_ptr<Tfrm_Calendo> calendo = startCalendo(QStringLiteral("1") + QString::fromLatin1(query));
+    std::unique_ptr<CalendoWindow> calendo = startCalendo(QStringLiteral("1") + QString::fromLatin1(query));
     QVERIFY(calendo);
     QTRY_COMPARE_WITH_TIMEOUT(calendo->stateText(), QStringLiteral("在线：演示用户"), 10000);
     QVERIFY(!calendo->isOffline());
@@ -90,21 +90,21 @@ void TestCalendo::offlineAsksNobody()
     agent.Timer3->stop();
     agent.Timer4->stop();
     m_server.clearReceived();
-    std::unique_ptr<Tfrm_Calendo> calendo =
+    std::unique_ptr<CalendoWindow> calendo =
         startCalendo(QStringLiteral("0userid=10025&password=fe01ce2a7fbac8fafaed7c982a04e229&tempID=20240501093000"));
     QTRY_VERIFY(calendo->isOffline());
     QCOMPARE(calendo->stateText(), QStringLiteral("离线"));
-    QVERIFY(calendo->OfflinePage->text().contains(QStringLiteral("当前OA登录地址不通畅")));
+    QVERIFY(calendo->offlinePage->text().contains(QStringLiteral("当前OA登录地址不通畅")));
     QVERIFY(m_server.received().isEmpty());
 }
 
 void TestCalendo::withoutAgentShowsOffline()
 {
-    std::unique_ptr<Tfrm_Calendo> calendo =
+    std::unique_ptr<CalendoWindow> calendo =
         startCalendo(QStringLiteral("1userid=10025&password=fe01ce2a7fbac8fafaed7c982a04e229&tempID=20240501093000"));
     // No agent answers: after the request's wait the window says why it is offline.
     QTRY_VERIFY_WITH_TIMEOUT(calendo->isOffline(), 10000);
-    QVERIFY(calendo->OfflinePage->text().contains(QStringLiteral("未能从Pellaro取得OA登录地址")));
+    QVERIFY(calendo->offlinePage->text().contains(QStringLiteral("未能从Pellaro取得OA登录地址")));
 }
 
 QTEST_MAIN(TestCalendo)

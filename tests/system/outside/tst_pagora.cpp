@@ -59,35 +59,35 @@ void TestPagora::convertsSavesAndCopies()
     QFETCH(QString, document);
     QFETCH(QString, text);
     OfficeConverter office;
-    Tfrm_Pagora window(office);
+    PagoraWindow window(office);
     window.show();
 
-    Tfrm_Pagora::setNextOpenFileName(Docs + document);
-    window.cmdBrowse->click();
-    QCOMPARE(window.editFile->text(), Docs + document);
-    QSignalSpy done(&window, &Tfrm_Pagora::conversionDone);
-    window.cmdConvert->click();
+    PagoraWindow::setNextOpenFileName(Docs + document);
+    window.browseButton->click();
+    QCOMPARE(window.fileEdit->text(), Docs + document);
+    QSignalSpy done(&window, &PagoraWindow::conversionDone);
+    window.convertButton->click();
     // While the office suite works the window is usable and says so.
     QVERIFY(window.isConverting());
-    QVERIFY(!window.cmdConvert->isEnabled());
-    QVERIFY(window.cmdCancel->isEnabled());
-    QCOMPARE(window.ProgressBar1->maximum(), 0);
+    QVERIFY(!window.convertButton->isEnabled());
+    QVERIFY(window.cancelButton->isEnabled());
+    QCOMPARE(window.progressBar->maximum(), 0);
     QVERIFY(done.wait(ConversionMs));
     QCOMPARE(done.first().first().toBool(), true);
     QVERIFY(AppMessageBox::shownBoxes().isEmpty());
-    QVERIFY2(window.MemoHtml->toPlainText().contains(text), qPrintable(window.MemoHtml->toPlainText().left(400)));
-    QVERIFY(window.cmdConvert->isEnabled());
-    QCOMPARE(window.ProgressBar1->maximum(), 1);
+    QVERIFY2(window.htmlView->toPlainText().contains(text), qPrintable(window.htmlView->toPlainText().left(400)));
+    QVERIFY(window.convertButton->isEnabled());
+    QCOMPARE(window.progressBar->maximum(), 1);
 
     const QString saved = m_dir.filePath(document + QStringLiteral(".html"));
-    Tfrm_Pagora::setNextSaveFileName(saved);
-    window.cmdSave->click();
+    PagoraWindow::setNextSaveFileName(saved);
+    window.saveButton->click();
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), window.result().html);
     QVERIFY(window.result().html.contains(Ansi::fromUnicode(text)));
 
-    window.cmdCopy->click();
+    window.copyButton->click();
     const QMimeData *copied = QApplication::clipboard()->mimeData();
     QVERIFY(copied->hasHtml());
     QVERIFY(copied->text().contains(text));
@@ -96,26 +96,26 @@ void TestPagora::convertsSavesAndCopies()
 void TestPagora::cancelLeavesTheWindowReady()
 {
     OfficeConverter office;
-    Tfrm_Pagora window(office);
+    PagoraWindow window(office);
     window.show();
-    QSignalSpy done(&window, &Tfrm_Pagora::conversionDone);
+    QSignalSpy done(&window, &PagoraWindow::conversionDone);
     window.convert(Docs + QStringLiteral("sample.docx"));
-    window.cmdCancel->click();
+    window.cancelButton->click();
     QVERIFY(done.wait(30000));
     QCOMPARE(done.first().first().toBool(), false);
     QCOMPARE(AppMessageBox::shownBoxes().size(), 1);
-    QVERIFY(window.cmdConvert->isEnabled());
-    QVERIFY(!window.cmdSave->isEnabled());
+    QVERIFY(window.convertButton->isEnabled());
+    QVERIFY(!window.saveButton->isEnabled());
     QVERIFY(!window.isConverting());
 }
 
 void TestPagora::noDocumentChosen()
 {
     OfficeConverter office;
-    Tfrm_Pagora window(office);
-    Tfrm_Pagora::setNextOpenFileName(std::nullopt); // the user cancels the file dialog
-    window.cmdBrowse->click();
-    window.cmdConvert->click();
+    PagoraWindow window(office);
+    PagoraWindow::setNextOpenFileName(std::nullopt); // the user cancels the file dialog
+    window.browseButton->click();
+    window.convertButton->click();
     QVERIFY(!window.isConverting());
     QCOMPARE(AppMessageBox::shownBoxes().size(), 1);
     QCOMPARE(AppMessageBox::shownBoxes().first().text, QStringLiteral("请选择要转换的Word或Excel文档！"));

@@ -3,7 +3,7 @@
 // logged in at the demo OA server, the real LibreOffice, on a session bus of the test's
 // own under Xvfb. A send, successful or not, must leave no file in the temporary folder
 // and the user's document and folder exactly as they were.
-#include "U_UserInfo.h"
+#include "skivara_window.h"
 #include "ansi_text.h"
 #include "app_message_box.h"
 #include "attachment_upload.h"
@@ -278,8 +278,8 @@ private slots:
             QVERIFY(server.setFault("uploadfile.jsp", setup.mid(6)));
         const UserFolder userFolder(document);
 
-        Tfrm_MIVOWebUserInfo form(new WebBrowser, *LaunchCode::parse(code));
-        QSignalSpy quit(&form, &CompanionForm::quitRequested);
+        SkivaraWindow form(new WebBrowser, *LaunchCode::parse(code));
+        QSignalSpy quit(&form, &CompanionWindow::quitRequested);
         QTemporaryDir tools(scratch.filePath("tools-XXXXXX"));
         if (setup == "office:hang") {
             // An office suite that never finishes; the window is closed once it runs.
@@ -291,7 +291,7 @@ private slots:
         for (const int answer : answers)
             AppMessageBox::setNextAnswer(answer);
 
-        if (form.MakeWorkCopy(document)) {
+        if (form.makeWorkCopy(document)) {
             QVERIFY(QFileInfo::exists(form.workCopy()));
             form.show();
             QVERIFY(quit.wait(120000));

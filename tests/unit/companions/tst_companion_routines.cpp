@@ -72,10 +72,10 @@ private slots:
         QFETCH(bool, attach);
         QFETCH(bool, html);
         QFETCH(bool, clean);
-        QCOMPARE(parsed->TypeID, type);
-        QCOMPARE(parsed->AttachOriginal, attach);
-        QCOMPARE(parsed->SendHtml, html);
-        QCOMPARE(parsed->CleanHtml, clean);
+        QCOMPARE(parsed->typeId, type);
+        QCOMPARE(parsed->attachOriginal, attach);
+        QCOMPARE(parsed->sendHtml, html);
+        QCOMPARE(parsed->cleanHtml, clean);
     }
 
     void captionAndSection_data()
@@ -94,8 +94,8 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, caption);
         QFETCH(QString, section);
-        QCOMPARE(SkivaraCaption(type), caption);
-        QCOMPARE(SkivaraPageSection(type), section);
+        QCOMPARE(skivaraCaption(type), caption);
+        QCOMPARE(skivaraPageSection(type), section);
     }
 
     void runningClock_data()
@@ -115,7 +115,7 @@ private slots:
         QFETCH(int, elapsedMs);
         QFETCH(QString, running);
         const QDateTime now = Start.addMSecs(elapsedMs);
-        QCOMPARE(RunningClockText(now, Start),
+        QCOMPARE(runningClockText(now, Start),
                  QStringLiteral("当前时间:") + now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                      + QStringLiteral("       已经运行 ") + running);
     }
@@ -152,7 +152,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, recId);
         QFETCH(QByteArray, expected);
-        const auto address = SkivaraStartUrl(login(userId, password), page, recId, Start);
+        const auto address = skivaraStartUrl(login(userId, password), page, recId, Start);
         QCOMPARE(address.value_or(QByteArray()), expected);
     }
 
@@ -190,7 +190,7 @@ private slots:
                 "[bulletin]\r\npath=SYSTEMFILES/info/InfoShowbody.jsp?\r\n"
                 "[EMAIL]\r\nPATH=邮件/new.jsp?a=1&\r\n[documents]\r\nother=1\r\n[]\r\npath=nameless\r\n")));
         }
-        const TargetPageLookup lookup = SkivaraTargetPage(type, agentDir.path() + QLatin1Char('/'));
+        const TargetPageLookup lookup = skivaraTargetPage(type, agentDir.path() + QLatin1Char('/'));
         QCOMPARE(int(lookup.result), result);
         QCOMPARE(lookup.page, page);
     }

@@ -149,7 +149,7 @@ void TestQuilletRoutines::recordPage()
     login.G_OAURL = QStringLiteral("http://oa/");
     login.G_UserID = userId;
     login.G_PSW = password;
-    const std::optional<QByteArray> page = QuilletAddresses::RecordPage(
+    const std::optional<QByteArray> page = QuilletAddresses::recordPage(
         login, QStringLiteral("SYSTEMFILES/Email/Send.jsp?"), "0042",
         QDateTime(QDate(2024, 3, 12), QTime(15, 30, 42)));
     QCOMPARE(page.value_or(QByteArray()), address);

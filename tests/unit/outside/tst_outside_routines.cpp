@@ -110,7 +110,7 @@ void TestOutsideRoutines::pageAddress()
     login.G_PSW = QStringLiteral("demo");
     login.G_UserID = userId;
     const std::optional<QByteArray> address =
-        OaPageAddress(login, page, QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
+        oaPageAddress(login, page, QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
     QCOMPARE(address.value_or(QByteArray()), expected);
 }
 
@@ -139,7 +139,7 @@ void TestOutsideRoutines::calendoArgument()
         return;
     QCOMPARE(parsed->online, online);
     QCOMPARE(parsed->loginQuery, argument.mid(1).toLatin1());
-    QCOMPARE(ScheduleAddress(QStringLiteral("http://oa/"), parsed->loginQuery),
+    QCOMPARE(scheduleAddress(QStringLiteral("http://oa/"), parsed->loginQuery),
              "http://oa/SYSTEMFILES/Schedule/MySchedule.jsp?" + argument.mid(1).toLatin1());
 }
 

@@ -1,5 +1,6 @@
-#include "U_QuilletMain.h"
+#include "quillet_window.h"
 
+#include "bus_classes.h"
 #include "status_panels.h"
 
 #include <algorithm>
@@ -40,22 +41,22 @@ QString &titleStore()
 
 } // namespace
 
-QString Tfrm_QuilletMain::applicationTitle()
+QString QuilletWindow::applicationTitle()
 {
     return titleStore();
 }
 
-void Tfrm_QuilletMain::setApplicationTitle(const QString &title)
+void QuilletWindow::setApplicationTitle(const QString &title)
 {
     titleStore() = title;
 }
 
-Tfrm_QuilletMain::Tfrm_QuilletMain(Browser *browser, int mode, const QString &document, QWidget *parent)
+QuilletWindow::QuilletWindow(Browser *browser, int mode, const QString &document, QWidget *parent)
     : QMainWindow(parent)
-    , Mode(mode)
-    , DocumentPath(document)
-    , WebBrowser1(browser)
-    , Office(new OfficeConverter(this))
+    , m_mode(mode)
+    , m_documentPath(document)
+    , m_browser(browser)
+    , m_office(new OfficeConverter(this))
 {
     // A system menu and a maximize box, no minimize box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -67,7 +68,7 @@ Tfrm_QuilletMain::Tfrm_QuilletMain(Browser *browser, int mode, const QString &do
 
     // The caption is the window's name to the agent, so it is there before the
     // window registers on the desktop bus.
-    setWindowTitle(QuilletMode::caption(Mode, DocumentPath));
+    setWindowTitle(QuilletMode::caption(m_mode, m_documentPath));
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -75,21 +76,21 @@ Tfrm_QuilletMain::Tfrm_QuilletMain(Browser *browser, int mode, const QString &do
     column->setSpacing(0);
     setCentralWidget(central);
     buildTopPanel();
-    WebBrowser1->setParent(this);
-    column->addWidget(WebBrowser1->widget(), 1);
+    m_browser->setParent(this);
+    column->addWidget(m_browser->widget(), 1);
     buildStatusBar();
-    Send = new DocumentSend(Progress, this);
+    m_send = new DocumentSend(m_progress, this);
     buildPopupMenu();
 
-    BusWindow = DeskWindow::attach(this, QString::fromLatin1(WindowClass));
-    Credentials = new CredentialRequester(BusWindow, LinkToolUserStatus, this);
-    connect(Credentials, &CredentialRequester::statusTextChanged, this, [this](const QString &text) {
+    m_busWindow = DeskWindow::attach(this, QString::fromLatin1(BusClass::Quillet));
+    m_credentials = new CredentialRequester(m_busWindow, LinkToolUserStatus, this);
+    connect(m_credentials, &CredentialRequester::statusTextChanged, this, [this](const QString &text) {
         qCInfo(lcQuillet) << "user status:" << text;
         setPanelText(2, text);
     });
-    connect(BusWindow, &DeskWindow::activateRequested, this,
+    connect(m_busWindow, &DeskWindow::activateRequested, this,
             [this] { qCInfo(lcQuillet) << "brought to the front by a second start"; });
-    connect(WebBrowser1, &Browser::WindowClosing, this, &Tfrm_QuilletMain::WebBrowser1WindowClosing);
+    connect(m_browser, &Browser::WindowClosing, this, &QuilletWindow::onBrowserWindowClosing);
 
     resize(718, 449);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -98,15 +99,15 @@ Tfrm_QuilletMain::Tfrm_QuilletMain(Browser *browser, int mode, const QString &do
     }
 }
 
-Tfrm_QuilletMain::~Tfrm_QuilletMain()
+QuilletWindow::~QuilletWindow()
 {
-    Send->stop();
+    m_send->stop();
 }
 
-void Tfrm_QuilletMain::buildTopPanel()
+void QuilletWindow::buildTopPanel()
 {
     auto *top = new QFrame(centralWidget());
-    top->setObjectName(QStringLiteral("Panel1"));
+    top->setObjectName(QStringLiteral("topPanel"));
     top->setFixedHeight(71);
     auto *row = new QHBoxLayout(top);
     row->setContentsMargins(6, 4, 6, 4);
@@ -115,181 +116,176 @@ void Tfrm_QuilletMain::buildTopPanel()
     left->setSpacing(2);
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(new QLabel(QStringLiteral("操作文件："), top));
-    EditFile = new QLineEdit(DocumentPath, top);
-    EditFile->setObjectName(QStringLiteral("EditFile"));
-    EditFile->setReadOnly(true);
-    QPalette light = EditFile->palette();
+    m_fileEdit = new QLineEdit(m_documentPath, top);
+    m_fileEdit->setObjectName(QStringLiteral("fileEdit"));
+    m_fileEdit->setReadOnly(true);
+    QPalette light = m_fileEdit->palette();
     light.setColor(QPalette::Base, QColor(0xF5, 0xF5, 0xDC));
-    EditFile->setPalette(light);
-    fileRow->addWidget(EditFile, 1);
+    m_fileEdit->setPalette(light);
+    fileRow->addWidget(m_fileEdit, 1);
     left->addLayout(fileRow);
 
     auto *options = new QGroupBox(top);
-    options->setObjectName(QStringLiteral("GroupBox1"));
+    options->setObjectName(QStringLiteral("optionsBox"));
     auto *optionRow = new QHBoxLayout(options);
     optionRow->setContentsMargins(6, 2, 6, 2);
-    CheckBox1 = new QCheckBox(QStringLiteral("作为正文(自动转化为HTML)"), options);
-    CheckBox3 = new QCheckBox(QStringLiteral("清除office样式"), options);
-    CheckBox2 = new QCheckBox(QStringLiteral("作为附件转发"), options);
-    for (QCheckBox *box : {CheckBox1, CheckBox3, CheckBox2}) {
+    m_asBodyBox = new QCheckBox(QStringLiteral("作为正文(自动转化为HTML)"), options);
+    m_cleanStylesBox = new QCheckBox(QStringLiteral("清除office样式"), options);
+    m_asAttachmentBox = new QCheckBox(QStringLiteral("作为附件转发"), options);
+    for (QCheckBox *box : {m_asBodyBox, m_cleanStylesBox, m_asAttachmentBox}) {
         box->setChecked(true);
         optionRow->addWidget(box);
     }
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
-    Label1 = new QLabel(options);
+    m_asBodyBox->setObjectName(QStringLiteral("asBodyBox"));
+    m_asAttachmentBox->setObjectName(QStringLiteral("asAttachmentBox"));
+    m_cleanStylesBox->setObjectName(QStringLiteral("cleanStylesBox"));
+    m_htmlLink = new QLabel(options);
     showLinkLook();
-    Label1->installEventFilter(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(Label1, &QLabel::linkActivated, this, &Tfrm_QuilletMain::Label1Click);
-    optionRow->addWidget(Label1);
+    m_htmlLink->installEventFilter(this);
+    m_htmlLink->setObjectName(QStringLiteral("htmlLink"));
+    m_htmlLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    connect(m_htmlLink, &QLabel::linkActivated, this, &QuilletWindow::copyAsHtml);
+    optionRow->addWidget(m_htmlLink);
     optionRow->addStretch(1);
     left->addWidget(options);
     row->addLayout(left, 1);
 
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(2);
-    cmdClose = new QPushButton(QStringLiteral("关闭[&C]"), top);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdButtin = new QPushButton(QuilletMode::word(Mode), top);
-    cmdButtin->setObjectName(QStringLiteral("cmdButtin"));
+    m_closeButton = new QPushButton(QStringLiteral("关闭[&C]"), top);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_sendButton = new QPushButton(QuilletMode::word(m_mode), top);
+    m_sendButton->setObjectName(QStringLiteral("sendButton"));
     // The shortcut menu's button is made hidden and nothing shows it.
-    cmdHelp = new QPushButton(QStringLiteral("协同在线"), top);
-    cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
-    cmdHelp->setVisible(false);
-    connect(cmdClose, &QPushButton::clicked, this, &Tfrm_QuilletMain::cmdCloseClick);
-    connect(cmdButtin, &QPushButton::clicked, this, &Tfrm_QuilletMain::cmdButtinClick);
-    connect(cmdHelp, &QPushButton::clicked, this, &Tfrm_QuilletMain::cmdHelpClick);
-    buttons->addWidget(cmdClose);
-    buttons->addWidget(cmdButtin);
-    buttons->addWidget(cmdHelp);
+    m_shortcutButton = new QPushButton(QStringLiteral("协同在线"), top);
+    m_shortcutButton->setObjectName(QStringLiteral("shortcutButton"));
+    m_shortcutButton->setVisible(false);
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_sendButton, &QPushButton::clicked, this, &QuilletWindow::sendDocument);
+    connect(m_shortcutButton, &QPushButton::clicked, this, &QuilletWindow::showShortcutMenu);
+    buttons->addWidget(m_closeButton);
+    buttons->addWidget(m_sendButton);
+    buttons->addWidget(m_shortcutButton);
     row->addLayout(buttons);
 
     static_cast<QVBoxLayout *>(centralWidget()->layout())->addWidget(top);
 }
 
-void Tfrm_QuilletMain::showLinkLook()
+void QuilletWindow::showLinkLook()
 {
     // Drawn as a link: green, bold, underlined, with the hand cursor of links; grey
     // while it is disabled, as the link's own colour would hide that.
-    const QString colour = Label1->isEnabled() ? QStringLiteral("#008000")
+    const QString colour = m_htmlLink->isEnabled() ? QStringLiteral("#008000")
                                                : palette().color(QPalette::Disabled, QPalette::WindowText).name();
-    Label1->setText(QStringLiteral("<a href=\"#\" style=\"color:%1; font-weight:bold; text-decoration:underline\">"
+    m_htmlLink->setText(QStringLiteral("<a href=\"#\" style=\"color:%1; font-weight:bold; text-decoration:underline\">"
                                    "转为HTML格式</a>")
                         .arg(colour));
 }
 
-bool Tfrm_QuilletMain::eventFilter(QObject *watched, QEvent *event)
+bool QuilletWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Label1 && event->type() == QEvent::EnabledChange)
+    if (watched == m_htmlLink && event->type() == QEvent::EnabledChange)
         showLinkLook();
     return QMainWindow::eventFilter(watched, event);
 }
 
-void Tfrm_QuilletMain::buildStatusBar()
+void QuilletWindow::buildStatusBar()
 {
     const auto panels = addStatusPanels(statusBar(), PanelWidths);
-    std::copy(panels.begin(), panels.end(), std::begin(Panels));
+    std::copy(panels.begin(), panels.end(), std::begin(m_panels));
     // Progress of a running conversion or upload, beside the action's text.
-    Progress = new QProgressBar(this);
-    Progress->setObjectName(QStringLiteral("Progress"));
-    Progress->setFixedWidth(110);
-    Progress->setVisible(false);
-    statusBar()->insertWidget(1, Progress);
-    Panels[3]->setText(QStringLiteral("Tandora办公OA系统——Pellaro"));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setFixedWidth(110);
+    m_progress->setVisible(false);
+    statusBar()->insertWidget(1, m_progress);
+    m_panels[3]->setText(QStringLiteral("Tandora办公OA系统——Pellaro"));
 }
 
-void Tfrm_QuilletMain::setPanelText(int index, const QString &text)
+void QuilletWindow::setPanelText(int index, const QString &text)
 {
     if (index >= 0 && index < 4)
-        Panels[index]->setText(text);
+        m_panels[index]->setText(text);
 }
 
-QString Tfrm_QuilletMain::panelText(int index) const
+QString QuilletWindow::panelText(int index) const
 {
-    return index >= 0 && index < 4 ? Panels[index]->text() : QString();
+    return index >= 0 && index < 4 ? m_panels[index]->text() : QString();
 }
 
-const CompanionCredentials &Tfrm_QuilletMain::credentials() const
+const CompanionCredentials &QuilletWindow::credentials() const
 {
-    return Credentials->credentials();
+    return m_credentials->credentials();
 }
 
-void Tfrm_QuilletMain::showEvent(QShowEvent *event)
+void QuilletWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!m_started)
-        QTimer::singleShot(0, this, &Tfrm_QuilletMain::FormShow);
+        QTimer::singleShot(0, this, &QuilletWindow::prepareSend);
 }
 
-void Tfrm_QuilletMain::FormShow()
+void QuilletWindow::prepareSend()
 {
     if (m_started)
         return;
     m_started = true;
 
-    setApplicationTitle(QStringLiteral("Pellaro-") + DocumentPath);
-    cmdButtin->setText(QuilletMode::word(Mode));
-    setWindowTitle(QuilletMode::caption(Mode, DocumentPath));
+    setApplicationTitle(QStringLiteral("Pellaro-") + m_documentPath);
+    m_sendButton->setText(QuilletMode::word(m_mode));
+    setWindowTitle(QuilletMode::caption(m_mode, m_documentPath));
 
-    Credentials->RequestCredentials(CredentialMarker::Link);
+    m_credentials->requestCredentials(CredentialMarker::Link);
     if (m_terminating)
         return;
-    if (!Credentials->Authenticated()) {
+    if (!m_credentials->isAuthenticated()) {
         qCWarning(lcQuillet) << "not authenticated by the agent";
         AppMessageBox::show(QStringLiteral("系统消息未得到认证，可能未启动Pellaro客户端或未通过认证！"),
                             QStringLiteral("提示"), AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
-        Terminate();
+        terminate();
         return;
     }
 
-    if (!QuilletMode::isConvertible(DocumentPath)) {
+    if (!QuilletMode::isConvertible(m_documentPath)) {
         // Only the file itself can be sent.
-        for (QCheckBox *box : {CheckBox1, CheckBox3}) {
+        for (QCheckBox *box : {m_asBodyBox, m_cleanStylesBox}) {
             box->setChecked(false);
             box->setEnabled(false);
         }
-        Label1->setEnabled(false);
+        m_htmlLink->setEnabled(false);
     }
 
-    TargetPage = QuilletMode::targetPage(Mode, credentials().G_Path);
-    if (TargetPage.isEmpty()) {
-        qCWarning(lcQuillet) << "no page for mode" << Mode << "in" << credentials().G_Path + "sysclient.ini";
+    m_targetPage = QuilletMode::targetPage(m_mode, credentials().G_Path);
+    if (m_targetPage.isEmpty()) {
+        qCWarning(lcQuillet) << "no page for mode" << m_mode << "in" << credentials().G_Path + "sysclient.ini";
         AppMessageBox::show(QStringLiteral("系统参数传输失败！"), QString(),
                             AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
-        Terminate();
+        terminate();
         return;
     }
     m_ready = true;
-    qCInfo(lcQuillet) << "ready: mode" << Mode << "page" << TargetPage;
+    qCInfo(lcQuillet) << "ready: mode" << m_mode << "page" << m_targetPage;
 }
 
-void Tfrm_QuilletMain::cmdCloseClick()
-{
-    close();
-}
-
-void Tfrm_QuilletMain::WebBrowser1WindowClosing()
+void QuilletWindow::onBrowserWindowClosing()
 {
     // A page that closes its window by script closes the program as the user would.
     close();
 }
 
-void Tfrm_QuilletMain::Terminate()
+void QuilletWindow::terminate()
 {
     m_terminating = true;
     if (m_busy) {
         // The running action ends first; endAction() closes the window then.
         m_closing = true;
-        Send->stop();
+        m_send->stop();
         return;
     }
     close();
 }
 
-void Tfrm_QuilletMain::closeEvent(QCloseEvent *event)
+void QuilletWindow::closeEvent(QCloseEvent *event)
 {
     if (m_closing && m_busy) { // already asked; waiting for the action to end
         event->ignore();
@@ -304,7 +300,7 @@ void Tfrm_QuilletMain::closeEvent(QCloseEvent *event)
     }
     if (m_busy) {
         qCInfo(lcQuillet) << "closing once the running action has ended";
-        Terminate();
+        terminate();
         event->ignore();
         return;
     }
@@ -313,7 +309,7 @@ void Tfrm_QuilletMain::closeEvent(QCloseEvent *event)
     emit quitRequested();
 }
 
-void Tfrm_QuilletMain::endAction()
+void QuilletWindow::endAction()
 {
     if (m_closing) {
         m_terminating = true;

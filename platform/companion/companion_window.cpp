@@ -1,4 +1,4 @@
-#include "companion_form.h"
+#include "companion_window.h"
 
 #include "status_panels.h"
 
@@ -29,113 +29,113 @@ constexpr std::array<int, 4> PanelWidths = {200, 200, 250, 50};
 
 } // namespace
 
-CompanionForm::CompanionForm(Browser *browser, const QString &className, QWidget *parent)
+CompanionWindow::CompanionWindow(Browser *browser, const QString &className, QWidget *parent)
     : QMainWindow(parent)
-    , WebBrowser1(browser)
+    , m_browser(browser)
 {
-    WebBrowser1->setParent(this);
-    setCentralWidget(WebBrowser1->widget());
-    BusWindow = DeskWindow::attach(this, className);
-    Credentials = new CredentialRequester(BusWindow, BrowserUserStatus, this);
-    connect(Credentials, &CredentialRequester::statusTextChanged, this,
+    m_browser->setParent(this);
+    setCentralWidget(m_browser->widget());
+    m_busWindow = DeskWindow::attach(this, className);
+    m_credentials = new CredentialRequester(m_busWindow, BrowserUserStatus, this);
+    connect(m_credentials, &CredentialRequester::statusTextChanged, this,
             [this](const QString &text) {
                 qCInfo(lcCompanion) << "user status:" << text;
                 setPanelText(2, text);
             });
-    connect(BusWindow, &DeskWindow::activateRequested, this,
+    connect(m_busWindow, &DeskWindow::activateRequested, this,
             [this] { qCInfo(lcCompanion) << "brought to the front:" << windowTitle(); });
-    connect(WebBrowser1, &Browser::WindowClosing, this, &CompanionForm::WebBrowser1WindowClosing);
+    connect(m_browser, &Browser::WindowClosing, this, &CompanionWindow::onBrowserWindowClosing);
     // The start address carries the password's digest: the log gets the page alone.
-    connect(WebBrowser1, &Browser::DocumentComplete, this, [](const QString &url) {
+    connect(m_browser, &Browser::DocumentComplete, this, [](const QString &url) {
         qCDebug(lcCompanion) << "page complete:" << Browser::loggedAddress(url);
     });
 
     buildStatusBar();
     buildPopupMenu();
 
-    NavStart = Clock::now();
-    Timer1.setInterval(Timer1IntervalMs);
-    connect(&Timer1, &QTimer::timeout, this, &CompanionForm::Timer1Timer);
-    Timer1.start();
+    m_navStart = Clock::now();
+    m_clockTimer.setInterval(ClockIntervalMs);
+    connect(&m_clockTimer, &QTimer::timeout, this, &CompanionWindow::onClockTick);
+    m_clockTimer.start();
 
     // Key preview: the window sees the keys of every control inside it, the page's
     // included, before they do.
     qApp->installEventFilter(this);
 }
 
-CompanionForm::~CompanionForm()
+CompanionWindow::~CompanionWindow()
 {
     qApp->removeEventFilter(this);
 }
 
-void CompanionForm::buildStatusBar()
+void CompanionWindow::buildStatusBar()
 {
     const auto panels = addStatusPanels(statusBar(), PanelWidths);
-    std::copy(panels.begin(), panels.end(), std::begin(Panels));
+    std::copy(panels.begin(), panels.end(), std::begin(m_panels));
 }
 
-void CompanionForm::buildPopupMenu()
+void CompanionWindow::buildPopupMenu()
 {
-    PopupMenu1 = new QMenu(this);
-    Refresh1 = PopupMenu1->addAction(QStringLiteral("刷新"));
-    connect(Refresh1, &QAction::triggered, this, &CompanionForm::Refresh1Click);
-    PopupMenu1->addSeparator()->setVisible(false);
+    m_popupMenu = new QMenu(this);
+    m_refreshAction = m_popupMenu->addAction(QStringLiteral("刷新"));
+    connect(m_refreshAction, &QAction::triggered, this, &CompanionWindow::onRefreshTriggered);
+    m_popupMenu->addSeparator()->setVisible(false);
     // Kept hidden and without action: a hidden item's shortcut does not fire, so the
     // page keeps Ctrl+C, Ctrl+V and Ctrl+X.
     const std::pair<const char16_t *, QKeySequence::StandardKey> editItems[] = {
         {u"拷贝", QKeySequence::Copy}, {u"粘贴", QKeySequence::Paste}, {u"剪切", QKeySequence::Cut}};
     for (const auto &[text, key] : editItems) {
-        QAction *item = PopupMenu1->addAction(QString::fromUtf16(text));
+        QAction *item = m_popupMenu->addAction(QString::fromUtf16(text));
         item->setShortcut(key);
         item->setVisible(false);
     }
-    PopupMenu1->addSeparator();
-    Exit1 = PopupMenu1->addAction(QString());
-    connect(Exit1, &QAction::triggered, this, &QWidget::close);
+    m_popupMenu->addSeparator();
+    m_exitAction = m_popupMenu->addAction(QString());
+    connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
 }
 
-void CompanionForm::setFormCaption(const QString &caption)
+void CompanionWindow::setCaption(const QString &caption)
 {
     setWindowTitle(caption);
-    Exit1->setText(QStringLiteral("退出 ") + caption);
+    m_exitAction->setText(QStringLiteral("退出 ") + caption);
 }
 
-QString CompanionForm::panelText(int index) const
+QString CompanionWindow::panelText(int index) const
 {
-    return (index >= 0 && index < 4) ? Panels[index]->text() : QString();
+    return (index >= 0 && index < 4) ? m_panels[index]->text() : QString();
 }
 
-void CompanionForm::setPanelText(int index, const QString &text)
+void CompanionWindow::setPanelText(int index, const QString &text)
 {
     if (index >= 0 && index < 4)
-        Panels[index]->setText(text);
+        m_panels[index]->setText(text);
 }
 
-void CompanionForm::Quit()
+void CompanionWindow::requestQuit()
 {
     emit quitRequested();
 }
 
-void CompanionForm::Timer1Timer()
+void CompanionWindow::onClockTick()
 {
-    setPanelText(3, RunningClockText(Clock::now(), NavStart));
+    setPanelText(3, runningClockText(Clock::now(), m_navStart));
     // A credential request reports a missing agent in its own words once its wait is
     // over; the watch leaves the window to it until then.
-    if (Credentials->isRequesting())
+    if (m_credentials->isRequesting())
         return;
-    if (!AgentLink::AgentWindowPresent()) {
+    if (!AgentLink::agentWindowPresent()) {
         qCInfo(lcCompanion) << "the agent's window is gone; closing" << windowTitle();
         close();
-        Timer1.stop();
+        m_clockTimer.stop();
     }
 }
 
-void CompanionForm::Refresh1Click()
+void CompanionWindow::onRefreshTriggered()
 {
-    Refresh(true);
+    refresh(true);
 }
 
-bool CompanionForm::Refresh(bool ask)
+bool CompanionWindow::refresh(bool ask)
 {
     if (ask
         && AppMessageBox::show(QStringLiteral("确定要刷新当前程序吗？"), QString(),
@@ -143,20 +143,20 @@ bool CompanionForm::Refresh(bool ask)
                == AppMessageBox::IdCancel)
         return false;
 
-    NavStart = Clock::now();
+    m_navStart = Clock::now();
     qCDebug(lcCompanion) << "loading the start page";
-    WebBrowser1->Navigate(StartUrl);
+    m_browser->Navigate(m_startUrl);
 
-    QPointer<CompanionForm> self(this);
-    waitUntil([&] { return !self || m_closing || !WebBrowser1->Busy(); }, m_loadLimitMs);
+    QPointer<CompanionWindow> self(this);
+    waitUntil([&] { return !self || m_closing || !m_browser->Busy(); }, m_loadLimitMs);
     if (!self || m_closing)
         return false;
 
-    if (!WebBrowser1->Busy()) {
-        if (!WebBrowser1->ErrorString().isEmpty())
-            qCWarning(lcCompanion) << "the start page did not load:" << WebBrowser1->ErrorString();
+    if (!m_browser->Busy()) {
+        if (!m_browser->ErrorString().isEmpty())
+            qCWarning(lcCompanion) << "the start page did not load:" << m_browser->ErrorString();
         pageLoaded();
-        Timer1.start();
+        m_clockTimer.start();
         return true;
     }
 
@@ -165,44 +165,44 @@ bool CompanionForm::Refresh(bool ask)
         QStringLiteral("系统访问速度极慢，甚至没有反应！\r是否继续执行？"), QStringLiteral("提示"),
         AppMessageBox::MbYesNo | AppMessageBox::MbIconQuestion, this);
     if (self && answer == AppMessageBox::IdNo)
-        Quit();
+        requestQuit();
     return false;
 }
 
-void CompanionForm::WebBrowser1WindowClosing()
+void CompanionWindow::onBrowserWindowClosing()
 {
     qCInfo(lcCompanion) << "the page closed its window";
     close();
 }
 
-void CompanionForm::closeEvent(QCloseEvent *event)
+void CompanionWindow::closeEvent(QCloseEvent *event)
 {
-    Timer1.stop();
+    m_clockTimer.stop();
     m_closing = true;
     event->accept();
     // The window's end is the program's end.
-    Quit();
+    requestQuit();
 }
 
-void CompanionForm::contextMenuEvent(QContextMenuEvent *event)
+void CompanionWindow::contextMenuEvent(QContextMenuEvent *event)
 {
-    PopupMenu1->exec(event->globalPos());
+    m_popupMenu->exec(event->globalPos());
 }
 
-bool CompanionForm::insideBrowser(QObject *object) const
+bool CompanionWindow::insideBrowser(QObject *object) const
 {
     auto *widget = qobject_cast<QWidget *>(object);
-    QWidget *view = WebBrowser1->widget();
+    QWidget *view = m_browser->widget();
     return widget && view && (widget == view || view->isAncestorOf(widget));
 }
 
-bool CompanionForm::filterKey(QKeyEvent *event)
+bool CompanionWindow::filterKey(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F5) {
         // F5 goes through the menu item, so it asks first. Queued: the question must not
         // open inside the key's delivery to the page.
         if (event->type() == QEvent::KeyPress && !event->isAutoRepeat())
-            QMetaObject::invokeMethod(Refresh1, &QAction::trigger, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(m_refreshAction, &QAction::trigger, Qt::QueuedConnection);
         return true;
     }
     if (event->key() == Qt::Key_N) {
@@ -217,7 +217,7 @@ bool CompanionForm::filterKey(QKeyEvent *event)
     return false;
 }
 
-bool CompanionForm::eventFilter(QObject *watched, QEvent *event)
+bool CompanionWindow::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -252,16 +252,16 @@ bool CompanionForm::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-QString CompanionExceptionText(const CaughtException &error)
+QString companionExceptionText(const CaughtException &error)
 {
     return QStringLiteral("系统发生异常错误！") + error.message + QStringLiteral("  ") + error.className;
 }
 
-void InstallCompanionExceptionHandler(PellaroApplication &app)
+void installCompanionExceptionHandler(PellaroApplication &app)
 {
     app.setExceptionHandler([](const CaughtException &error) {
         qCCritical(lcCompanion) << "unexpected error" << error.className << error.message;
-        AppMessageBox::show(CompanionExceptionText(error), QStringLiteral("提示"),
+        AppMessageBox::show(companionExceptionText(error), QStringLiteral("提示"),
                             AppMessageBox::MbOk | AppMessageBox::MbIconWarning);
         QCoreApplication::exit(1);
     });

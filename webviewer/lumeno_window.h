@@ -1,20 +1,19 @@
 #pragma once
 
-#include "companion_form.h"
+#include "companion_window.h"
 #include "viewer_arguments.h"
 
 // Lumeno's window: one address, a running clock, closed when the agent ends.
-class Tfrm_Lumeno : public CompanionForm
+class LumenoWindow : public CompanionWindow
 {
     Q_OBJECT
 public:
-    static constexpr char ClassName[] = "Tfrm_Lumeno";
     static QString applicationTitle() { return QStringLiteral("Pellaro--WEB访问"); }
 
-    Tfrm_Lumeno(Browser *browser, const ViewerArguments &arguments, QWidget *parent = nullptr);
+    LumenoWindow(Browser *browser, const ViewerArguments &arguments, QWidget *parent = nullptr);
 
     // The first navigation, right after the window is first shown; it does not wait.
-    void FormShow();
+    void openStartPage();
 
 protected:
     void showEvent(QShowEvent *event) override;

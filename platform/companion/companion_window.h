@@ -14,41 +14,41 @@ class QMenu;
 
 // The window both companion browsers are made of: a browser filling the client area
 // above a status bar of four panels, the popup menu (Refresh, three hidden edit items,
-// Exit), Timer1 with the clock and the watch on the agent, the refresh with its load
+// Exit), the clock timer that also watches the agent, the refresh with its load
 // limit, the F5 and N keys, and the close handling. Skivara and Lumeno add what
 // differs: their start, whether a refresh asks first, and what follows a load.
-class CompanionForm : public QMainWindow
+class CompanionWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    static constexpr int Timer1IntervalMs = 1500;
+    static constexpr int ClockIntervalMs = 1500;
     static constexpr int LoadLimitMs = 30000;
 
-    // The form takes the browser. className is the window's class on the desktop bus;
+    // The window takes the browser. className is the window's class on the desktop bus;
     // replies that reach it are written to the third panel in the companion browsers'
     // words.
-    CompanionForm(Browser *browser, const QString &className, QWidget *parent = nullptr);
-    ~CompanionForm() override;
+    CompanionWindow(Browser *browser, const QString &className, QWidget *parent = nullptr);
+    ~CompanionWindow() override;
 
     // Caption and the Exit item's text ("退出 " + caption).
-    void setFormCaption(const QString &caption);
+    void setCaption(const QString &caption);
 
     // Refresh: with ask, the question "确定要刷新当前程序吗？" first (the menu item and F5).
-    // Loads StartUrl again and waits for it up to the load limit. Returns true when
+    // Loads the start address again and waits for it up to the load limit. Returns true when
     // the page finished loading within the limit.
-    bool Refresh(bool ask);
+    bool refresh(bool ask);
 
-    Browser *browser() const { return WebBrowser1; }
-    CredentialRequester *credentials() const { return Credentials; }
-    DeskWindow *busWindow() const { return BusWindow; }
+    Browser *browser() const { return m_browser; }
+    CredentialRequester *credentials() const { return m_credentials; }
+    DeskWindow *busWindow() const { return m_busWindow; }
     QString panelText(int index) const;
-    QString startUrl() const { return StartUrl; }
-    QDateTime navStart() const { return NavStart; }
-    bool isTimer1Active() const { return Timer1.isActive(); }
+    QString startUrl() const { return m_startUrl; }
+    QDateTime navStart() const { return m_navStart; }
+    bool isClockRunning() const { return m_clockTimer.isActive(); }
     // The window has been closed: the program is ending, whatever step is running.
     bool isClosing() const { return m_closing; }
-    QAction *refreshAction() const { return Refresh1; }
-    QMenu *popupMenu() const { return PopupMenu1; }
+    QAction *refreshAction() const { return m_refreshAction; }
+    QMenu *popupMenu() const { return m_popupMenu; }
 
     // For tests: a shorter load limit.
     void setLoadLimitMs(int ms) { m_loadLimitMs = ms; }
@@ -59,30 +59,30 @@ signals:
     void quitRequested();
 
 protected:
-    void Timer1Timer();
-    void Refresh1Click();
-    void WebBrowser1WindowClosing();
+    void onClockTick();
+    void onRefreshTriggered();
+    void onBrowserWindowClosing();
 
     // After a load that ended within the limit (Skivara sends its speed sample).
     virtual void pageLoaded() {}
 
     void setPanelText(int index, const QString &text);
-    void Quit();
+    void requestQuit();
 
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    Browser *WebBrowser1;
-    DeskWindow *BusWindow;
-    CredentialRequester *Credentials;
-    QLabel *Panels[4] = {};
-    QMenu *PopupMenu1;
-    QAction *Refresh1;
-    QAction *Exit1;
-    QTimer Timer1;
-    QDateTime NavStart;
-    QString StartUrl;
+    Browser *m_browser;
+    DeskWindow *m_busWindow;
+    CredentialRequester *m_credentials;
+    QLabel *m_panels[4] = {};
+    QMenu *m_popupMenu;
+    QAction *m_refreshAction;
+    QAction *m_exitAction;
+    QTimer m_clockTimer;
+    QDateTime m_navStart;
+    QString m_startUrl;
 
 private:
     void buildStatusBar();
@@ -97,7 +97,7 @@ private:
 class PellaroApplication;
 struct CaughtException;
 // "系统发生异常错误！" + message + two spaces + class name.
-QString CompanionExceptionText(const CaughtException &error);
-// The companions' TEhandler: the text above in a box with caption "提示" and a warning
-// icon; then the program ends at once.
-void InstallCompanionExceptionHandler(PellaroApplication &app);
+QString companionExceptionText(const CaughtException &error);
+// The companions' handler of unexpected errors: the text above in a box with caption
+// "提示" and a warning icon; then the program ends at once.
+void installCompanionExceptionHandler(PellaroApplication &app);

@@ -1,9 +1,10 @@
-#include "U_UserInfo.h"
+#include "skivara_window.h"
 
 #include "agent_link.h"
 #include "ansi_text.h"
 #include "app_exceptions.h"
 #include "app_message_box.h"
+#include "bus_classes.h"
 #include "clock.h"
 #include "credential_requester.h"
 #include "desk_window.h"
@@ -20,16 +21,16 @@
 #include <QTimer>
 #include <QUrl>
 
-Tfrm_MIVOWebUserInfo::Tfrm_MIVOWebUserInfo(Browser *browser, const LaunchCode &code,
+SkivaraWindow::SkivaraWindow(Browser *browser, const LaunchCode &code,
                                            QWidget *parent)
-    : CompanionForm(browser, QString::fromLatin1(SkivaraWindowClass), parent)
-    , Code(code)
-    , Office(new OfficeConverter(this))
-    , Progress(new QProgressBar(this))
-    , Send(new DocumentSend(Progress, this))
+    : CompanionWindow(browser, QString::fromLatin1(BusClass::Skivara), parent)
+    , m_code(code)
+    , m_office(new OfficeConverter(this))
+    , m_progress(new QProgressBar(this))
+    , m_send(new DocumentSend(m_progress, this))
 {
-    const QString caption = SkivaraCaption(Code.TypeID);
-    setFormCaption(caption);
+    const QString caption = skivaraCaption(m_code.typeId);
+    setCaption(caption);
     QGuiApplication::setApplicationDisplayName(caption);
 
     // Three quarters of the screen's width and four fifths of its height, centred.
@@ -42,51 +43,51 @@ Tfrm_MIVOWebUserInfo::Tfrm_MIVOWebUserInfo(Browser *browser, const LaunchCode &c
     }
 
     // The progress of a file's conversion and upload, beside the panels while they run.
-    Progress->setObjectName(QStringLiteral("Progress"));
-    Progress->setFixedWidth(110);
-    Progress->setVisible(false);
-    statusBar()->addPermanentWidget(Progress);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setFixedWidth(110);
+    m_progress->setVisible(false);
+    statusBar()->addPermanentWidget(m_progress);
     // A window closed during a send ends the send: the program is ending.
-    connect(this, &CompanionForm::quitRequested, Send, &DocumentSend::stop);
+    connect(this, &CompanionWindow::quitRequested, m_send, &DocumentSend::stop);
 }
 
-Tfrm_MIVOWebUserInfo::~Tfrm_MIVOWebUserInfo()
+SkivaraWindow::~SkivaraWindow()
 {
-    Send->stop();
+    m_send->stop();
     // The office suite works inside the copy's folder: it is ended before the folder goes.
-    delete Office;
+    delete m_office;
     m_workCopy.remove();
 }
 
-void Tfrm_MIVOWebUserInfo::showEvent(QShowEvent *event)
+void SkivaraWindow::showEvent(QShowEvent *event)
 {
-    CompanionForm::showEvent(event);
+    CompanionWindow::showEvent(event);
     if (!m_started)
-        QTimer::singleShot(0, this, &Tfrm_MIVOWebUserInfo::FormShow);
+        QTimer::singleShot(0, this, &SkivaraWindow::openStartPage);
 }
 
-void Tfrm_MIVOWebUserInfo::deleteWorkCopy()
+void SkivaraWindow::deleteWorkCopy()
 {
     // The copy lies in a folder of its own, which goes with it.
     if (!m_workCopy.remove())
         qCWarning(lcSkivara) << "work copy not deleted";
 }
 
-void Tfrm_MIVOWebUserInfo::failStart(const QString &message, unsigned flags, const QString &caption)
+void SkivaraWindow::failStart(const QString &message, unsigned flags, const QString &caption)
 {
     AppMessageBox::show(message, caption, flags, this);
     deleteWorkCopy();
-    Quit();
+    requestQuit();
 }
 
-void Tfrm_MIVOWebUserInfo::FormShow()
+void SkivaraWindow::openStartPage()
 {
     if (m_started)
         return;
     m_started = true;
 
-    Credentials->RequestCredentials(CredentialMarker::Direct);
-    const CompanionCredentials &login = Credentials->credentials();
+    m_credentials->requestCredentials(CredentialMarker::Direct);
+    const CompanionCredentials &login = m_credentials->credentials();
     if (!login.Authenticated) {
         qCWarning(lcSkivara) << "not authenticated by the agent";
         failStart(QStringLiteral("系统消息未得到认证，可能未启动Pellaro客户端或未通过认证！"),
@@ -94,59 +95,59 @@ void Tfrm_MIVOWebUserInfo::FormShow()
         return;
     }
 
-    if (!FilePath.isEmpty()) {
-        RecID.clear();
-        RecID = SendFile();
+    if (!m_filePath.isEmpty()) {
+        m_recId.clear();
+        m_recId = sendFile();
         if (isClosing()) { // closed meanwhile: the program ends, nothing more opens
             deleteWorkCopy();
             return;
         }
-        if (RecID.isEmpty()) { // the user has been told why
+        if (m_recId.isEmpty()) { // the user has been told why
             deleteWorkCopy();
-            Quit();
+            requestQuit();
             return;
         }
     }
 
     // Plain messages carry the application's title, as the platform's own do.
     const QString plainCaption = QGuiApplication::applicationDisplayName();
-    const TargetPageLookup target = SkivaraTargetPage(Code.TypeID, login.G_Path);
+    const TargetPageLookup target = skivaraTargetPage(m_code.typeId, login.G_Path);
     if (target.result == TargetPageLookup::IniMissing) {
         qCWarning(lcSkivara) << "no sysclient.ini in" << login.G_Path;
         failStart(QStringLiteral("系统文件“sysclient.ini”不能找到！"), AppMessageBox::MbOk,
                   plainCaption);
         return;
     }
-    TargetPage = target.page;
-    if (TargetPage.isEmpty()) {
-        qCWarning(lcSkivara) << "no start page for type" << Code.TypeID;
+    m_targetPage = target.page;
+    if (m_targetPage.isEmpty()) {
+        qCWarning(lcSkivara) << "no start page for type" << m_code.typeId;
         failStart(QStringLiteral("系统参数传输失败！"), AppMessageBox::MbOk, plainCaption);
         return;
     }
 
-    Timer1.stop();
+    m_clockTimer.stop();
     const std::optional<QByteArray> address =
-        SkivaraStartUrl(login, TargetPage, RecID, Clock::now());
+        skivaraStartUrl(login, m_targetPage, m_recId, Clock::now());
     if (!address) {
         deleteWorkCopy();
         throw AppError(QStringLiteral("EConvertError"),
                        QStringLiteral("'%1' is not a valid integer value").arg(login.G_UserID));
     }
     // Bytes beyond ASCII (a page path in GBK) travel percent-encoded.
-    StartUrl = QString::fromLatin1(QUrl::fromEncoded(*address, QUrl::TolerantMode).toEncoded());
+    m_startUrl = QString::fromLatin1(QUrl::fromEncoded(*address, QUrl::TolerantMode).toEncoded());
     deleteWorkCopy();
-    Refresh(false);
+    refresh(false);
 }
 
-void Tfrm_MIVOWebUserInfo::pageLoaded()
+void SkivaraWindow::pageLoaded()
 {
-    SendSpeedSample();
+    sendSpeedSample();
 }
 
-void Tfrm_MIVOWebUserInfo::SendSpeedSample()
+void SkivaraWindow::sendSpeedSample()
 {
-    const double seconds = SecondsBetween(NavStart, Clock::now());
-    const QByteArray text = AgentLink::SendSpeedSample(seconds, BusWindow->handle());
+    const double seconds = secondsBetween(m_navStart, Clock::now());
+    const QByteArray text = AgentLink::sendSpeedSample(seconds, m_busWindow->handle());
     setPanelText(0, QStringLiteral("速度:") + Ansi::toUnicode(text) + QStringLiteral("秒！"));
     qCInfo(lcSkivara) << "page loaded in" << text << "s";
 }

@@ -27,50 +27,48 @@ struct UploadResult;
 // the server's page for the sent record in the embedded browser, and the OA
 // shortcut menu. Its class and caption on the desktop bus name it to the agent,
 // whose credential reply it takes.
-class Tfrm_QuilletMain : public QMainWindow
+class QuilletWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    static constexpr char WindowClass[] = "Tfrm_QuilletMain";
-
     // The window of one mode and document (an absolute path); it takes the browser.
-    Tfrm_QuilletMain(Browser *browser, int mode, const QString &document, QWidget *parent = nullptr);
-    ~Tfrm_QuilletMain() override;
+    QuilletWindow(Browser *browser, int mode, const QString &document, QWidget *parent = nullptr);
+    ~QuilletWindow() override;
 
     // The title the default error box carries ("Pellaro", then "Pellaro-" + the
     // document once the window is shown).
     static QString applicationTitle();
     static void setApplicationTitle(const QString &title);
 
-    // Handlers. FormShow runs once, right after the window is first shown.
-    void FormShow();
-    void Label1Click();
-    void cmdButtinClick();
-    void cmdCloseClick();
-    void cmdHelpClick();
-    void N11Click(QAction *item);
-    void OA2Click();
-    void WebBrowser1WindowClosing();
+    // Handlers. prepareSend runs once, right after the window is first shown: it asks the
+    // agent for the login and finds the page of the record to come.
+    void prepareSend();
+    void copyAsHtml();
+    void sendDocument();
+    void showShortcutMenu();
+    void openInViewer(QAction *item);
+    void openInDefaultBrowser();
+    void onBrowserWindowClosing();
 
     // Ends the program without the closing question (a failed start, a signal). A
     // running conversion or upload is ended first.
-    void Terminate();
+    void terminate();
 
     // State, for the program and its tests.
-    int mode() const { return Mode; }
-    QString document() const { return DocumentPath; }
+    int mode() const { return m_mode; }
+    QString document() const { return m_documentPath; }
     bool isReady() const { return m_ready; }
     bool isBusy() const { return m_busy; }
     const CompanionCredentials &credentials() const;
-    QString targetPage() const { return TargetPage; }
-    QByteArray convertedHtml() const { return ConvertedHtml; }
-    QByteArray recId() const { return RecID; }
+    QString targetPage() const { return m_targetPage; }
+    QByteArray convertedHtml() const { return m_convertedHtml; }
+    QByteArray recId() const { return m_recId; }
     QString panelText(int index) const;
-    Browser *browser() const { return WebBrowser1; }
-    CredentialRequester *credentialRequester() const { return Credentials; }
-    DeskWindow *busWindow() const { return BusWindow; }
-    OfficeConverter &converter() const { return *Office; }
-    QMenu *popupMenu() const { return PopupMenu1; }
+    Browser *browser() const { return m_browser; }
+    CredentialRequester *credentialRequester() const { return m_credentials; }
+    DeskWindow *busWindow() const { return m_busWindow; }
+    OfficeConverter &converter() const { return *m_office; }
+    QMenu *shortcutMenu() const { return m_shortcutMenu; }
 
 signals:
     // The program is to end: main() connects it to the application's quit.
@@ -101,31 +99,31 @@ private:
     bool shortcutGuard();
     void endAction();
 
-    int Mode;
-    QString DocumentPath;
+    int m_mode;
+    QString m_documentPath;
 
-    Browser *WebBrowser1;
-    DeskWindow *BusWindow;
-    CredentialRequester *Credentials;
-    OfficeConverter *Office;
-    DocumentSend *Send = nullptr;
+    Browser *m_browser;
+    DeskWindow *m_busWindow;
+    CredentialRequester *m_credentials;
+    OfficeConverter *m_office;
+    DocumentSend *m_send = nullptr;
 
-    QLineEdit *EditFile = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
-    QCheckBox *CheckBox2 = nullptr;
-    QCheckBox *CheckBox3 = nullptr;
-    QLabel *Label1 = nullptr;
-    QPushButton *cmdClose = nullptr;
-    QPushButton *cmdButtin = nullptr;
-    QPushButton *cmdHelp = nullptr;
-    QLabel *Panels[4] = {};
-    QProgressBar *Progress = nullptr;
-    QMenu *PopupMenu1 = nullptr;
+    QLineEdit *m_fileEdit = nullptr;
+    QCheckBox *m_asBodyBox = nullptr;
+    QCheckBox *m_asAttachmentBox = nullptr;
+    QCheckBox *m_cleanStylesBox = nullptr;
+    QLabel *m_htmlLink = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    QPushButton *m_sendButton = nullptr;
+    QPushButton *m_shortcutButton = nullptr;
+    QLabel *m_panels[4] = {};
+    QProgressBar *m_progress = nullptr;
+    QMenu *m_shortcutMenu = nullptr;
 
-    QString TargetPage;
+    QString m_targetPage;
     WorkCopy m_workCopy;
-    QByteArray ConvertedHtml;
-    QByteArray RecID;
+    QByteArray m_convertedHtml;
+    QByteArray m_recId;
 
     bool m_started = false;
     bool m_ready = false;

@@ -2,7 +2,7 @@
 // standing in for the agent on a private session bus: keys, the refresh that always asks
 // and goes back to the start address, the clock, the page's own close, the swallowed
 // close of the view, and the end when the agent is gone.
-#include "U_UserInfo.h"
+#include "lumeno_window.h"
 #include "app_message_box.h"
 #include "browser.h"
 #include "clock.h"
@@ -48,13 +48,13 @@ class TestLumenoForm : public QObject
         return QUrl::fromLocalFile(pages.filePath(name)).toString();
     }
 
-    static QWidget *pageWidget(Tfrm_Lumeno &form)
+    static QWidget *pageWidget(LumenoWindow &form)
     {
         QWidget *view = form.browser()->widget();
         return view->focusProxy() ? view->focusProxy() : view;
     }
 
-    static bool loaded(Tfrm_Lumeno &form)
+    static bool loaded(LumenoWindow &form)
     {
         return waitUntil([&] { return !form.browser()->Busy() && form.browser()->HasDocument(); },
                          20000);
@@ -90,7 +90,7 @@ private slots:
     {
         QFETCH(QString, caption);
         QFETCH(QString, title);
-        Tfrm_Lumeno form(new WebBrowser, {pageUrl("second.html"), caption});
+        LumenoWindow form(new WebBrowser, {pageUrl("second.html"), caption});
         QCOMPARE(form.windowTitle(), title);
         QCOMPARE(form.popupMenu()->actions().last()->text(), QStringLiteral("退出 ") + title);
         QCOMPARE(form.size(), QSize(711, 522));
@@ -101,7 +101,7 @@ private slots:
     // F5 asks before it reloads; N with Ctrl never reaches the page, the letters do.
     void keys()
     {
-        Tfrm_Lumeno form(new WebBrowser, {pageUrl("keys.html"), {}});
+        LumenoWindow form(new WebBrowser, {pageUrl("keys.html"), {}});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(loaded(form));
@@ -131,7 +131,7 @@ private slots:
     // and sends the agent nothing.
     void refreshReturnsToTheStartAddress()
     {
-        Tfrm_Lumeno form(new WebBrowser, {pageUrl("keys.html"), {}});
+        LumenoWindow form(new WebBrowser, {pageUrl("keys.html"), {}});
         form.show();
         QVERIFY(loaded(form));
         form.browser()->Navigate(pageUrl("second.html"));
@@ -140,10 +140,10 @@ private slots:
         const int receivedBefore = agent.received().size();
         const QDateTime before = form.navStart();
         AppMessageBox::setNextAnswer(AppMessageBox::IdOk);
-        QVERIFY(form.Refresh(true));
+        QVERIFY(form.refresh(true));
         QCOMPARE(form.browser()->LocationURL(), pageUrl("keys.html"));
         QVERIFY(form.navStart() >= before);
-        QVERIFY(form.isTimer1Active());
+        QVERIFY(form.isClockRunning());
         waitFor(300);
         QCOMPARE(agent.received().size(), receivedBefore);
     }
@@ -152,7 +152,7 @@ private slots:
     // minutes.
     void clock()
     {
-        Tfrm_Lumeno form(new WebBrowser, {pageUrl("second.html"), {}});
+        LumenoWindow form(new WebBrowser, {pageUrl("second.html"), {}});
         const QDateTime start = form.navStart();
         Clock::setSource([start] { return start.addMSecs(61000); });
         QTRY_VERIFY_WITH_TIMEOUT(!form.panelText(3).isEmpty(), 5000);
@@ -165,8 +165,8 @@ private slots:
     // alone is swallowed with a warning and the page stays.
     void closes()
     {
-        Tfrm_Lumeno form(new WebBrowser, {pageUrl("closing.html"), {}});
-        QSignalSpy quit(&form, &CompanionForm::quitRequested);
+        LumenoWindow form(new WebBrowser, {pageUrl("closing.html"), {}});
+        QSignalSpy quit(&form, &CompanionWindow::quitRequested);
         form.show();
         QVERIFY(loaded(form));
 
@@ -183,23 +183,23 @@ private slots:
         web->page()->runJavaScript(QStringLiteral("bye()"));
         QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 10000);
         QVERIFY(!form.isVisible());
-        QVERIFY(!form.isTimer1Active());
+        QVERIFY(!form.isClockRunning());
     }
 
     // Without the agent's window the viewer closes at its next clock tick.
     void closesWhenTheAgentIsGone()
     {
-        Tfrm_Lumeno form(new WebBrowser, {pageUrl("second.html"), {}});
-        QSignalSpy quit(&form, &CompanionForm::quitRequested);
+        LumenoWindow form(new WebBrowser, {pageUrl("second.html"), {}});
+        QSignalSpy quit(&form, &CompanionWindow::quitRequested);
         form.show();
-        waitFor(2 * CompanionForm::Timer1IntervalMs);
+        waitFor(2 * CompanionWindow::ClockIntervalMs);
         QCOMPARE(quit.count(), 0); // the stand-in is there
         agent.terminate();
         QVERIFY(agent.waitForEnd(10000));
         QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 10000);
-        QVERIFY(!form.isTimer1Active());
+        QVERIFY(!form.isClockRunning());
     }
 };
 
 PELLARO_PRIVATE_BUS_MAIN(TestLumenoForm)
-#include "tst_lumeno_form.moc"
+#include "tst_lumeno_window.moc"

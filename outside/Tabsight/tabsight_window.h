@@ -1,23 +1,21 @@
 #pragma once
 
-#include "companion_form.h"
+#include "companion_window.h"
 #include "viewer_command_line.h"
 
-// Tabsight's window: class Tfrm_UserInfo, titled with the function's caption, so the
+// Tabsight's window: class TabsightWindow, titled with the function's caption, so the
 // agent finds it (to bring it forward, and to answer its request). A function start asks
 // the agent with "Tabsight:?" + the two-digit slot + the caption and shows G_OAURL + the
 // slot's path; a target start asks as an outside requester and shows G_OAURL + the
 // target. Either way with the login query, and the window closes when the agent ends.
-class Tfrm_UserInfo : public CompanionForm
+class TabsightWindow : public CompanionWindow
 {
     Q_OBJECT
 public:
-    static constexpr char ClassName[] = "Tfrm_UserInfo";
-
-    Tfrm_UserInfo(Browser *browser, const ViewerCommandLine::Parsed &start, QWidget *parent = nullptr);
+    TabsightWindow(Browser *browser, const ViewerCommandLine::Parsed &start, QWidget *parent = nullptr);
 
     // Asks for the login values and starts the first load.
-    void FormShow();
+    void openStartPage();
 
     // The credential request of a function start: "Tabsight:?" + two digits.
     static QByteArray functionMarker(int slot);
@@ -28,6 +26,6 @@ protected:
 private:
     void failStart(const QString &message);
 
-    ViewerCommandLine::Parsed Start;
+    ViewerCommandLine::Parsed m_start;
     bool m_started = false;
 };

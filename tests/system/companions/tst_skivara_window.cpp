@@ -2,7 +2,7 @@
 // OA server and deskmsg standing in for the agent on a private session bus: the start
 // steps with every failure the user can meet, the first load and its speed sample,
 // refresh with and without the question, the slow-load question, and the error handler.
-#include "U_UserInfo.h"
+#include "skivara_window.h"
 #include "app_message_box.h"
 #include "browser.h"
 #include "demo_server.h"
@@ -107,11 +107,11 @@ private slots:
         StandInAgent agent;
         if (!reply.isEmpty())
             QVERIFY(agent.start(reply));
-        Tfrm_MIVOWebUserInfo form(new WebBrowser, code(type));
-        QSignalSpy quit(&form, &CompanionForm::quitRequested);
+        SkivaraWindow form(new WebBrowser, code(type));
+        QSignalSpy quit(&form, &CompanionWindow::quitRequested);
         QElapsedTimer waited;
         waited.start();
-        form.FormShow();
+        form.openStartPage();
 
         QCOMPARE(boxes().size(), 1);
         QCOMPARE(boxes().first().text, text);
@@ -135,11 +135,11 @@ private slots:
         PellaroApplication::instance()->setExceptionHandler(
             [&](const CaughtException &e) { caught.append(e); });
 
-        Tfrm_MIVOWebUserInfo form(new WebBrowser, code(9));
+        SkivaraWindow form(new WebBrowser, code(9));
         form.show();
         QTRY_COMPARE_WITH_TIMEOUT(caught.size(), 1, 10000);
         QCOMPARE(caught.first().className, QStringLiteral("EConvertError"));
-        QCOMPARE(CompanionExceptionText(caught.first()),
+        QCOMPARE(companionExceptionText(caught.first()),
                  QStringLiteral("系统发生异常错误！'abc' is not a valid integer value  EConvertError"));
         QVERIFY(server.received("oalogin.jsp").isEmpty());
         PellaroApplication::instance()->setExceptionHandler({});
@@ -152,15 +152,15 @@ private slots:
     {
         StandInAgent agent;
         QVERIFY(agent.start(StandInAgent::reply(demoLogin())));
-        Tfrm_MIVOWebUserInfo form(new WebBrowser, code(9));
+        SkivaraWindow form(new WebBrowser, code(9));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tandora\u2014直登OA"));
         QCOMPARE(QGuiApplication::applicationDisplayName(), form.windowTitle());
-        QVERIFY(form.isTimer1Active());
+        QVERIFY(form.isClockRunning());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
         QTRY_VERIFY_WITH_TIMEOUT(form.panelText(0).startsWith(QStringLiteral("速度:")), 30000);
-        QVERIFY(form.isTimer1Active());
+        QVERIFY(form.isClockRunning());
         QCOMPARE(form.panelText(2), QStringLiteral("Pellaro--当前用户（演示用户）"));
         const QString digest = QString::fromLatin1(
             QCryptographicHash::hash("demo", QCryptographicHash::Md5).toHex());
@@ -190,7 +190,7 @@ private slots:
 
         // OK: the start address again, time stamp and all, not the page now shown.
         AppMessageBox::setNextAnswer(AppMessageBox::IdOk);
-        QVERIFY(form.Refresh(true));
+        QVERIFY(form.refresh(true));
         const QByteArray again = server.received("oalogin.jsp");
         QVERIFY2(again.contains(form.startUrl().mid(server.baseAddress().size() - 1).toLatin1()),
                  again.constData());
@@ -214,21 +214,21 @@ private slots:
                                 QStringLiteral("4000")));
         StandInAgent agent;
         QVERIFY(agent.start(StandInAgent::reply(demoLogin())));
-        Tfrm_MIVOWebUserInfo form(new WebBrowser, code(9));
+        SkivaraWindow form(new WebBrowser, code(9));
         form.setLoadLimitMs(1000);
-        QSignalSpy quit(&form, &CompanionForm::quitRequested);
+        QSignalSpy quit(&form, &CompanionWindow::quitRequested);
         AppMessageBox::setNextAnswer(answer);
-        form.FormShow();
+        form.openStartPage();
 
         QCOMPARE(boxes().size(), 1);
         QCOMPARE(boxes().first().text, QStringLiteral("系统访问速度极慢，甚至没有反应！\r是否继续执行？"));
         QCOMPARE(boxes().first().caption, QStringLiteral("提示"));
         QCOMPARE(boxes().first().flags, unsigned(AppMessageBox::MbYesNo | AppMessageBox::MbIconQuestion));
         QCOMPARE(quit.count(), quits);
-        QVERIFY(!form.isTimer1Active());
+        QVERIFY(!form.isClockRunning());
         QVERIFY(form.panelText(0).isEmpty()); // no sample for a load that did not end
     }
 };
 
 PELLARO_PRIVATE_BUS_MAIN(TestSkivaraForm)
-#include "tst_skivara_form.moc"
+#include "tst_skivara_window.moc"

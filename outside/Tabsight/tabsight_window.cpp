@@ -1,7 +1,8 @@
-#include "U_UserInfo.h"
+#include "tabsight_window.h"
 
 #include "addin_request.h"
 #include "app_message_box.h"
+#include "bus_classes.h"
 #include "clock.h"
 #include "credential_requester.h"
 #include "credential_texts.h"
@@ -12,11 +13,11 @@
 #include <QScreen>
 #include <QTimer>
 
-Tfrm_UserInfo::Tfrm_UserInfo(Browser *browser, const ViewerCommandLine::Parsed &start, QWidget *parent)
-    : CompanionForm(browser, QString::fromLatin1(ClassName), parent)
-    , Start(start)
+TabsightWindow::TabsightWindow(Browser *browser, const ViewerCommandLine::Parsed &start, QWidget *parent)
+    : CompanionWindow(browser, QString::fromLatin1(BusClass::Tabsight), parent)
+    , m_start(start)
 {
-    setFormCaption(Start.caption);
+    setCaption(m_start.caption);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         const int width = area.width() * 3 / 4;
@@ -26,25 +27,25 @@ Tfrm_UserInfo::Tfrm_UserInfo(Browser *browser, const ViewerCommandLine::Parsed &
     }
 }
 
-QByteArray Tfrm_UserInfo::functionMarker(int slot)
+QByteArray TabsightWindow::functionMarker(int slot)
 {
     return QByteArray(CredentialMarker::Tabsight) + QByteArray::number(slot).rightJustified(2, '0');
 }
 
-void Tfrm_UserInfo::showEvent(QShowEvent *event)
+void TabsightWindow::showEvent(QShowEvent *event)
 {
-    CompanionForm::showEvent(event);
+    CompanionWindow::showEvent(event);
     if (!m_started)
-        QTimer::singleShot(0, this, &Tfrm_UserInfo::FormShow);
+        QTimer::singleShot(0, this, &TabsightWindow::openStartPage);
 }
 
-void Tfrm_UserInfo::failStart(const QString &message)
+void TabsightWindow::failStart(const QString &message)
 {
     AppMessageBox::show(message, QStringLiteral("提示"), AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
-    Quit();
+    requestQuit();
 }
 
-void Tfrm_UserInfo::FormShow()
+void TabsightWindow::openStartPage()
 {
     if (m_started)
         return;
@@ -52,31 +53,31 @@ void Tfrm_UserInfo::FormShow()
 
     CompanionCredentials login;
     QString page;
-    if (Start.kind == ViewerCommandLine::Parsed::Kind::Function) {
-        Credentials->RequestCredentials(functionMarker(Start.slot).constData());
-        login = Credentials->credentials();
+    if (m_start.kind == ViewerCommandLine::Parsed::Kind::Function) {
+        m_credentials->requestCredentials(functionMarker(m_start.slot).constData());
+        login = m_credentials->credentials();
         page = login.G_Path;
     } else {
-        login = RequestAddinCredentials(Start.caption);
+        login = requestAddinCredentials(m_start.caption);
         setPanelText(2, BrowserUserStatus(login));
-        page = Start.target;
+        page = m_start.target;
     }
     if (!login.Authenticated) {
         qCWarning(lcOutside) << "not authenticated by the agent:" << windowTitle();
         failStart(QStringLiteral("系统消息未得到认证，可能未启动Pellaro客户端或未通过认证！"));
         return;
     }
-    if (Start.kind == ViewerCommandLine::Parsed::Kind::Function && page.isEmpty())
-        qCWarning(lcOutside) << "function" << Start.slot << "has no page; showing the start page";
+    if (m_start.kind == ViewerCommandLine::Parsed::Kind::Function && page.isEmpty())
+        qCWarning(lcOutside) << "function" << m_start.slot << "has no page; showing the start page";
 
-    const std::optional<QByteArray> address = OaPageAddress(login, page, Clock::now());
+    const std::optional<QByteArray> address = oaPageAddress(login, page, Clock::now());
     if (!address) {
         qCWarning(lcOutside) << "user id is no number:" << login.G_UserID;
         failStart(QStringLiteral("当前用户未认证或者异常！"));
         return;
     }
-    StartUrl = OaPageUrl(*address);
+    m_startUrl = oaPageUrl(*address);
     // The address carries the password digest: only the page goes to the log.
     qCInfo(lcOutside) << "showing" << page << "for" << windowTitle();
-    Refresh(false);
+    refresh(false);
 }

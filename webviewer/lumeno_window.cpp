@@ -1,0 +1,39 @@
+#include "lumeno_window.h"
+
+#include "browser.h"
+#include "bus_classes.h"
+#include "lumeno_log.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+LumenoWindow::LumenoWindow(Browser *browser, const ViewerArguments &arguments, QWidget *parent)
+    : CompanionWindow(browser, QString::fromLatin1(BusClass::Lumeno), parent)
+{
+    setCaption(arguments.caption.isEmpty() ? applicationTitle() : arguments.caption);
+    m_startUrl = arguments.address;
+
+    // A fixed size, centred on the desktop.
+    resize(711, 522);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - 711) / 2, area.y() + (area.height() - 522) / 2);
+    }
+}
+
+void LumenoWindow::showEvent(QShowEvent *event)
+{
+    CompanionWindow::showEvent(event);
+    if (!m_started)
+        QTimer::singleShot(0, this, &LumenoWindow::openStartPage);
+}
+
+void LumenoWindow::openStartPage()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    qCDebug(lcLumeno) << "showing" << m_startUrl;
+    m_browser->Navigate(m_startUrl);
+}
