@@ -20,12 +20,12 @@ public:
     // AutoRun, NoPopup, NoSound, ShowErrors, TimeOut, SystemName, ...).
     virtual AgentSettings& settings() = 0;
     // Writes every settings field to sysfile.ini (password scrambled).
-    virtual void SaveSettings() = 0;
+    virtual void saveSettings() = 0;
 
     // Login state.
-    virtual void setUserID(const QString& id) = 0;
+    virtual void setUserId(const QString& id) = 0;
     // One response-time sample: the first becomes the average, later ones
-    // count 0.4 against 0.6 for the previous average; SampleCount + 1.
+    // count 0.4 against 0.6 for the previous average; sampleCount + 1.
     virtual void addSpeedSample(double seconds) = 0;
 
     // The agent's directory (ends with "/"): programs, sysfile.ini,
@@ -35,31 +35,31 @@ public:
     // Full path of the agent's program file (what autostart runs).
     virtual QString agentProgram() const = 0;
 
-    // Requests. PostAndReadText posts the form body (GBK bytes, as
+    // Requests. postAndReadText posts the form body (GBK bytes, as
     // ServerRequests::AccountBody gives it) and reads the page text within
     // settings().TimeOut seconds; true when a text was read. A time-out ends
     // the calling command through the agent's silent abort (an exception the
     // application's handler swallows).
-    virtual bool IsServerReachable(const QString& address) = 0;
-    virtual bool PostAndReadText(const QString& url, const QByteArray& data, QString& text) = 0;
+    virtual bool isServerReachable(const QString& address) = 0;
+    virtual bool postAndReadText(const QString& url, const QByteArray& data, QString& text) = 0;
 
     // Small services.
-    virtual void LogError(const QString& text) = 0;
+    virtual void logError(const QString& text) = 0;
     // Downloads url into file; a failed download leaves file as it was.
-    virtual bool DownloadFile(const QString& url, const QString& file) = 0;
+    virtual bool downloadFile(const QString& url, const QString& file) = 0;
 
     // The function list (sysclient.ini) and the menu built from it.
-    virtual bool LoadFunctionList() = 0;
-    virtual void BuildFunctionMenu() = 0;
+    virtual bool loadFunctionList() = 0;
+    virtual void buildFunctionMenu() = 0;
     virtual const FunctionEntry& functionEntry(int slot) const = 0;  // slot 1 ... 25
 
     // Status shown in the tray (tip, icon, menu enabling).
-    virtual void RefreshStatus() = 0;
+    virtual void refreshStatus() = 0;
 
-    // Width and height of the desktop work area, refreshed (GetWorkArea).
-    virtual QSize GetWorkArea() = 0;
+    // Width and height of the desktop work area, refreshed (refreshWorkArea).
+    virtual QSize refreshWorkArea() = 0;
 
-    // The poll timer (Timer1): dialogs and notices pause it while they are open.
+    // The poll timer: dialogs and notices pause it while they are open.
     virtual bool pollTimerEnabled() const = 0;
     virtual void setPollTimerEnabled(bool on) = 0;
 
@@ -70,5 +70,5 @@ public:
     // to it (or null) and a message-box style (48: OK alone, else OK and
     // Cancel). Returns 1 for OK, 2 for Cancel. Pauses the poll timer while
     // open and gives it back its state. Implemented in notice_box.cpp.
-    int ShowNotice(const QString& text, QObject* sender, int style);
+    int showNotice(const QString& text, QObject* sender, int style);
 };

@@ -15,7 +15,7 @@ QString autoRunEntryPath()
     return AutoStart::filePath(kEntryId);
 }
 
-bool SetAutoRun(bool flag, const QString& agentProgram)
+bool setAutoRun(bool flag, const QString& agentProgram)
 {
     AutoStartEntry entry;
     entry.id = kEntryId;

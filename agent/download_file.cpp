@@ -11,7 +11,7 @@
 
 Q_LOGGING_CATEGORY(lcDownload, "nimbra.download")
 
-bool DownloadFile(const QString &url, const QString &file, int timeLimitMs)
+bool downloadFile(const QString &url, const QString &file, int timeLimitMs)
 {
     QNetworkAccessManager network;
     QNetworkRequest request{QUrl(url)};

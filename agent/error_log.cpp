@@ -14,7 +14,7 @@ QString errorLogPath()
     return agentDirectory() + QStringLiteral("Errors.txt");
 }
 
-bool LogError(const QString &text)
+bool logError(const QString &text)
 {
     // One entry per line: a server answer or a tip may carry line breaks of its own.
     QString flat = text;

@@ -7,18 +7,18 @@
 
 Q_LOGGING_CATEGORY(lcExceptions, "nimbra.exceptions")
 
-TEhandler &TEhandler::instance()
+ExceptionHandler &ExceptionHandler::instance()
 {
-    static TEhandler handler;
+    static ExceptionHandler handler;
     return handler;
 }
 
-void TEhandler::handle(const CaughtException &error)
+void ExceptionHandler::handle(const CaughtException &error)
 {
     qCWarning(lcExceptions) << error.className << error.message;
-    LogError(QStringLiteral("系统未获异常：") + error.className + QLatin1Char(':') + error.message);
-    if (++ErrorCount > 5) {
-        ErrorCount = 0;
+    logError(QStringLiteral("系统未获异常：") + error.className + QLatin1Char(':') + error.message);
+    if (++errorCount > 5) {
+        errorCount = 0;
         if (warn)
             warn(QStringLiteral("Pellaro检测到当前WEB应用系统访问不稳定！请及时检查。"));
     }
@@ -34,6 +34,6 @@ void guardedCall(const std::function<void()> &handler)
         if (PellaroApplication *app = PellaroApplication::instance())
             app->handleException(std::current_exception());
         else
-            TEhandler::instance().handle(describeException(std::current_exception()));
+            ExceptionHandler::instance().handle(describeException(std::current_exception()));
     }
 }

@@ -6,20 +6,20 @@
 
 #include <functional>
 
-// TEhandler: where every exception that escapes one of the agent's handlers ends. It logs
+// ExceptionHandler: where every exception that escapes one of the agent's handlers ends. It logs
 // the exception and, after every sixth, warns the user that the OA system seems unstable:
 // an agent that keeps failing on its server must not stay silent for ever.
-class TEhandler
+class ExceptionHandler
 {
 public:
     // The warning box; tests replace it.
     using Warn = std::function<void(const QString &text)>;
 
-    static TEhandler &instance();
+    static ExceptionHandler &instance();
 
     void handle(const CaughtException &error);
 
-    int ErrorCount = 0;
+    int errorCount = 0;
     Warn warn;
 };
 

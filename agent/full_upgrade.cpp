@@ -71,7 +71,7 @@ std::optional<QByteArray> FullUpgrade::publishedChecksum()
         return std::nullopt;
     }
     sum.close();
-    if (!m_host.DownloadFile(checksumAddress(), sum.fileName())) {
+    if (!m_host.downloadFile(checksumAddress(), sum.fileName())) {
         m_detail = QStringLiteral("cannot fetch ") + checksumAddress();
         return std::nullopt;
     }
@@ -105,7 +105,7 @@ FullUpgrade::Outcome FullUpgrade::download()
         return Outcome::DownloadFailed;
     }
     part.close();
-    if (!m_host.DownloadFile(m_addresses.upgrade, part.fileName())) {
+    if (!m_host.downloadFile(m_addresses.upgrade, part.fileName())) {
         m_detail = QStringLiteral("cannot fetch ") + m_addresses.upgrade;
         qCWarning(lcUpgrade) << m_detail;
         return Outcome::DownloadFailed;

@@ -99,7 +99,7 @@ FunctionListUpdate::Outcome FunctionListUpdate::fetchChecked(const QString& sour
         return Outcome::CopyFailed;
     }
     part.close();
-    if (!m_host.DownloadFile(source, part.fileName())) {
+    if (!m_host.downloadFile(source, part.fileName())) {
         m_detail = QStringLiteral("download of ") + source + QStringLiteral(" failed");
         qCWarning(lcListUpdate) << m_detail;
         return Outcome::DownloadFailed;

@@ -42,7 +42,7 @@ FunctionMenuLayout FunctionMenuLayout::of(const FunctionList &list)
     return layout;
 }
 
-FunctionMenu::FunctionMenu(QMenu *popup, QAction *settingsSeparator, QAction *n20,
+FunctionMenu::FunctionMenu(QMenu *popup, QAction *settingsSeparator, QAction *statusMenu,
                            QAction *exitItem, QObject *parent)
     : QObject(parent)
     , settingsSeparator(settingsSeparator)
@@ -56,16 +56,16 @@ FunctionMenu::FunctionMenu(QMenu *popup, QAction *settingsSeparator, QAction *n2
         functionItems[n - 1] = item;
     }
 
-    N19 = new QMenu(QStringLiteral("更多功能..."), popup);
-    N19->setObjectName(QStringLiteral("N19"));
-    N19->menuAction()->setObjectName(QStringLiteral("N19"));
-    N19->menuAction()->setVisible(false);
-    popup->insertMenu(settingsSeparator, N19);
+    moreMenu = new QMenu(QStringLiteral("更多功能..."), popup);
+    moreMenu->setObjectName(QStringLiteral("moreMenu"));
+    moreMenu->menuAction()->setObjectName(QStringLiteral("moreMenu"));
+    moreMenu->menuAction()->setVisible(false);
+    popup->insertMenu(settingsSeparator, moreMenu);
 
-    N10 = new QAction(popup);
-    N10->setObjectName(QStringLiteral("N10"));
-    N10->setSeparator(true);
-    popup->insertAction(settingsSeparator, N10);
+    toolSeparator = new QAction(popup);
+    toolSeparator->setObjectName(QStringLiteral("toolSeparator"));
+    toolSeparator->setSeparator(true);
+    popup->insertAction(settingsSeparator, toolSeparator);
 
     const auto tool = [&](const char *name, const QString &caption, QAction *before) {
         auto *item = new QAction(caption, popup);
@@ -73,24 +73,24 @@ FunctionMenu::FunctionMenu(QMenu *popup, QAction *settingsSeparator, QAction *n2
         popup->insertAction(before, item);
         return item;
     };
-    DOCHTML1 = tool("DOCHTML1", QStringLiteral("DOC转换HTML辅助工具"), settingsSeparator);
-    N9 = tool("N9", QStringLiteral("个人日程安排"), settingsSeparator);
-    N6 = tool("N6", QStringLiteral("功能自定义"), n20);
-    N11 = tool("N11", QStringLiteral("关于本系统..."), exitItem);
+    documentToolItem = tool("documentToolItem", QStringLiteral("DOC转换HTML辅助工具"), settingsSeparator);
+    scheduleItem = tool("scheduleItem", QStringLiteral("个人日程安排"), settingsSeparator);
+    customizeItem = tool("customizeItem", QStringLiteral("功能自定义"), statusMenu);
+    aboutItem = tool("aboutItem", QStringLiteral("关于本系统..."), exitItem);
 
     // Until the first build nothing of the table is shown.
-    for (QAction *item : {N10, DOCHTML1, N9, N6, settingsSeparator})
+    for (QAction *item : {toolSeparator, documentToolItem, scheduleItem, customizeItem, settingsSeparator})
         item->setVisible(false);
 }
 
-QAction *FunctionMenu::B(int slot) const
+QAction *FunctionMenu::functionItem(int slot) const
 {
     return slot >= 1 && slot <= kFunctionSlots ? functionItems[slot - 1] : nullptr;
 }
 
 QList<QAction *> FunctionMenu::submenuActions() const
 {
-    return N19->actions();
+    return moreMenu->actions();
 }
 
 QString FunctionMenu::slotText(const QAction *item)
@@ -138,10 +138,10 @@ void FunctionMenu::apply(const FunctionList &list, const std::function<void()> &
     };
     const FunctionMenuLayout layout = FunctionMenuLayout::of(list);
 
-    DOCHTML1->setVisible(layout.docToHtml);
-    N9->setVisible(layout.schedule);
-    N6->setVisible(layout.customize);
-    N10->setVisible(layout.toolSeparator);
+    documentToolItem->setVisible(layout.docToHtml);
+    scheduleItem->setVisible(layout.schedule);
+    customizeItem->setVisible(layout.customize);
+    toolSeparator->setVisible(layout.toolSeparator);
 
     for (QAction *item : functionItems) {
         serve();
@@ -150,9 +150,9 @@ void FunctionMenu::apply(const FunctionList &list, const std::function<void()> &
 
     // Last to first, as the items are destroyed. Later, not at once: the build may run
     // inside the click handler of one of them.
-    const QList<QAction *> old = N19->actions();
+    const QList<QAction *> old = moreMenu->actions();
     for (auto it = old.crbegin(); it != old.crend(); ++it) {
-        N19->removeAction(*it);
+        moreMenu->removeAction(*it);
         (*it)->setObjectName(QString());
         (*it)->deleteLater();
     }
@@ -166,27 +166,27 @@ void FunctionMenu::apply(const FunctionList &list, const std::function<void()> &
                 setCaption(item, entry.Caption);
                 item->setVisible(true);
             } else {
-                auto *item = new QAction(N19);
+                auto *item = new QAction(moreMenu);
                 item->setObjectName(QStringLiteral("A%1").arg(n));
                 setCaption(item, entry.Caption);
-                N19->addAction(item);
+                moreMenu->addAction(item);
                 connect(item, &QAction::triggered, this, [this, item] { emit functionChosen(item); });
             }
         }
         serve();
     }
 
-    const bool hasSubmenu = !N19->actions().isEmpty();
-    N19->menuAction()->setVisible(hasSubmenu);
+    const bool hasSubmenu = !moreMenu->actions().isEmpty();
+    moreMenu->menuAction()->setVisible(hasSubmenu);
     settingsSeparator->setVisible(hasSubmenu);
     qCInfo(lcFunctionMenu) << "menu built:" << layout.mainItems.size() << "in the menu,"
-                           << N19->actions().size() << "under" << N19->title();
+                           << moreMenu->actions().size() << "under" << moreMenu->title();
 }
 
 void FunctionMenu::setOnline(bool online)
 {
     for (QAction *item : functionItems)
         item->setEnabled(online);
-    for (QAction *item : N19->actions())
+    for (QAction *item : moreMenu->actions())
         item->setEnabled(online);
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The function part of the agent's pop-up menu: the items B1 ... B25 for the functions of
-// the main menu, the "更多功能..." submenu N19 with its run-time items A<n>, and the tool
-// items (DOCHTML1, N9 with the separator N10 above them, N6, N11). The menu frame
-// (the OA logins, "最新消息", the settings and exit items) belongs to the main window;
-// this class fits its items into that frame and rebuilds them from the function table.
+// The function part of the agent's tray menu: one item per slot for the functions of the
+// main menu (named B1 ... B25), the "更多功能..." submenu with its run-time items (named
+// A<slot>), and the tool items (document tool and schedule with a separator above them,
+// function customization, About). The item names carry the slot a chosen item stands
+// for. The menu frame (the OA logins, "最新消息", the settings and exit items) belongs to
+// the agent window; this class fits its items into that frame and rebuilds them from the
+// function table.
 #include "function_list.h"
 
 #include <QList>
@@ -25,13 +27,13 @@ struct FunctionMenuLayout
         QString caption;
     };
     QList<Item> mainItems;    // B<slot>, in slot order
-    QList<Item> submenuItems; // A<slot> under N19, in slot order
-    bool docToHtml = false;   // DOCHTML1
-    bool schedule = false;    // N9
-    bool customize = false;   // N6
-    bool toolSeparator = false;     // N10
-    bool submenu = false;           // N19
-    bool settingsSeparator = false; // N5 follows N19, whatever the flags say
+    QList<Item> submenuItems; // A<slot> under moreMenu, in slot order
+    bool docToHtml = false;   // documentToolItem
+    bool schedule = false;    // scheduleItem
+    bool customize = false;   // customizeItem
+    bool toolSeparator = false;     // toolSeparator
+    bool submenu = false;           // moreMenu
+    bool settingsSeparator = false; // follows the submenu, whatever the flags say
 
     // A function is offered when its slot is in use and valid is not 0; position 0 puts
     // it in the main menu at its slot's place, anything else in the submenu.
@@ -43,17 +45,17 @@ class FunctionMenu : public QObject
     Q_OBJECT
 public:
     // The items go into popup around the frame's items: the function and tool items
-    // before settingsSeparator (N5), N6 after n1 (before the status submenu n20), N11
-    // before exitItem (N3).
-    FunctionMenu(QMenu *popup, QAction *settingsSeparator, QAction *n20, QAction *exitItem,
+    // before settingsSeparator, customizeItem before the status submenu, aboutItem before
+    // exitItem.
+    FunctionMenu(QMenu *popup, QAction *settingsSeparator, QAction *statusMenu, QAction *exitItem,
                  QObject *parent = nullptr);
 
-    // BuildFunctionMenu. pump serves pending window messages: before each B<n> is hidden,
+    // Rebuilds the items from the table. pump serves pending window messages: before each B<n> is hidden,
     // and before and after each slot that is offered. A build asked for while one runs
     // (from inside pump) runs once the current one has ended.
     void build(const FunctionList &list, const std::function<void()> &pump = {});
 
-    // B1 ... B25 and every item of N19 follow the online state.
+    // The function items and every item of the submenu follow the online state.
     void setOnline(bool online);
 
     // The slot a function item names: the characters after the item name's first letter
@@ -64,17 +66,17 @@ public:
     // otherwise take it for a hot-key mark).
     static QString captionOf(const QAction *item);
 
-    QAction *B(int slot) const; // slot 1 ... 25
+    QAction *functionItem(int slot) const; // slot 1 ... 25
     QList<QAction *> submenuActions() const;
 
     std::array<QAction *, kFunctionSlots> functionItems{};
-    QMenu *N19 = nullptr;
-    QAction *N10 = nullptr;
-    QAction *DOCHTML1 = nullptr;
-    QAction *N9 = nullptr;
-    QAction *N6 = nullptr;
-    QAction *N11 = nullptr;
-    QAction *settingsSeparator = nullptr; // N5
+    QMenu *moreMenu = nullptr;
+    QAction *toolSeparator = nullptr;
+    QAction *documentToolItem = nullptr;
+    QAction *scheduleItem = nullptr;
+    QAction *customizeItem = nullptr;
+    QAction *aboutItem = nullptr;
+    QAction *settingsSeparator = nullptr;
 
 signals:
     // A function item (B<n> or A<n>) was chosen.

@@ -2,7 +2,7 @@
 #include "agent_directory.h"
 #include "app_message_box.h"
 #include "exception_handler.h"
-#include "main_window.h"
+#include "agent_window.h"
 #include "startup_arguments.h"
 
 #include "event_wait.h"
@@ -17,9 +17,9 @@ Q_LOGGING_CATEGORY(lcEntry, "nimbra.entry")
 int main(int argc, char *argv[])
 {
     PellaroApplication app(argc, argv);
-    TEhandler::instance().ErrorCount = 0;
-    app.setExceptionHandler([](const CaughtException &error) { TEhandler::instance().handle(error); });
-    TEhandler::instance().warn = [](const QString &text) {
+    ExceptionHandler::instance().errorCount = 0;
+    app.setExceptionHandler([](const CaughtException &error) { ExceptionHandler::instance().handle(error); });
+    ExceptionHandler::instance().warn = [](const QString &text) {
         AppMessageBox::show(text, QStringLiteral("提示"), AppMessageBox::MbIconWarning, nullptr);
     };
     QApplication::setApplicationName(QStringLiteral("Nimbra"));
@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
             return 0;
     }
 
-    TFrm_mivomain window;
+    AgentWindow window;
     window.show();
     return app.exec();
 }

@@ -2,16 +2,16 @@
 
 #include "ini_file.h"
 
-MakerAddresses DefaultMakerAddresses()
+MakerAddresses defaultMakerAddresses()
 {
     return {QStringLiteral("https://www.pellaro.example/nimbra/nimbraupdate"),
             QStringLiteral("https://www.pellaro.example/"),
             QStringLiteral("https://www.pellaro.example/nimbra/")};
 }
 
-MakerAddresses ReadMakerAddresses(const QString& settingsFile)
+MakerAddresses readMakerAddresses(const QString& settingsFile)
 {
-    MakerAddresses addresses = DefaultMakerAddresses();
+    MakerAddresses addresses = defaultMakerAddresses();
     const IniFile file(settingsFile);
     if (!file.existed())
         return addresses;

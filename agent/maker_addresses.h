@@ -12,5 +12,5 @@ struct MakerAddresses {
     QString productPage;
 };
 
-MakerAddresses DefaultMakerAddresses();
-MakerAddresses ReadMakerAddresses(const QString& settingsFile);
+MakerAddresses defaultMakerAddresses();
+MakerAddresses readMakerAddresses(const QString& settingsFile);

@@ -15,100 +15,100 @@
 Q_LOGGING_CATEGORY(lcNotice, "nimbra.notice")
 
 namespace {
-std::function<void(Tfrm_Hint&)>& shownHook()
+std::function<void(NoticeBox&)>& shownHook()
 {
-    static std::function<void(Tfrm_Hint&)> hook;
+    static std::function<void(NoticeBox&)> hook;
     return hook;
 }
 }  // namespace
 
-Tfrm_Hint::Tfrm_Hint(QWidget* owner)
+NoticeBox::NoticeBox(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(QStringLiteral("frm_Hint"));
+    setObjectName(QStringLiteral("noticeBox"));
     setFixedSize(ClientWidth, ClientHeight);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(8, 8, 41, 41);
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    Image1->setAlignment(Qt::AlignCenter);
+    iconLabel = new QLabel(this);
+    iconLabel->setObjectName(QStringLiteral("iconLabel"));
+    iconLabel->setGeometry(8, 8, 41, 41);
+    iconLabel->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    iconLabel->setAlignment(Qt::AlignCenter);
 
     // A fixed field: long texts wrap at word breaks and are clipped below.
-    StaticText1 = new QLabel(this);
-    StaticText1->setObjectName(QStringLiteral("StaticText1"));
-    StaticText1->setGeometry(54, 8, 212, 49);
-    StaticText1->setWordWrap(true);
-    StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    StaticText1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    textLabel = new QLabel(this);
+    textLabel->setObjectName(QStringLiteral("textLabel"));
+    textLabel->setGeometry(54, 8, 212, 49);
+    textLabel->setWordWrap(true);
+    textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    textLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    BitBtn1 = new QPushButton(QStringLiteral("确定[&O]"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(56, 62, 75, 25);
-    BitBtn2 = new QPushButton(QStringLiteral("取消[&C]"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setGeometry(140, 62, 75, 25);
-    BitBtn3 = new QPushButton(QStringLiteral("确定[&O]"), this);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtn3->setGeometry(98, 62, 75, 25);
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
+    okButton = new QPushButton(QStringLiteral("确定[&O]"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setGeometry(56, 62, 75, 25);
+    cancelButton = new QPushButton(QStringLiteral("取消[&C]"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setGeometry(140, 62, 75, 25);
+    singleOkButton = new QPushButton(QStringLiteral("确定[&O]"), this);
+    singleOkButton->setObjectName(QStringLiteral("singleOkButton"));
+    singleOkButton->setGeometry(98, 62, 75, 25);
+    for (QPushButton* b : {okButton, cancelButton, singleOkButton})
         b->setAutoDefault(false);
-    connect(BitBtn1, &QPushButton::clicked, this, &Tfrm_Hint::BitBtn3Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &Tfrm_Hint::BitBtn3Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &Tfrm_Hint::BitBtn2Click);
+    connect(okButton, &QPushButton::clicked, this, &NoticeBox::answerOk);
+    connect(singleOkButton, &QPushButton::clicked, this, &NoticeBox::answerOk);
+    connect(cancelButton, &QPushButton::clicked, this, &NoticeBox::answerCancel);
 
     // Runs from the box's creation: every notice answers OK by itself.
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    connect(Timer1, &QTimer::timeout, this, &Tfrm_Hint::Timer1Timer);
-    Timer1->start(AutoAnswerMs);
+    autoAnswerTimer = new QTimer(this);
+    autoAnswerTimer->setObjectName(QStringLiteral("autoAnswerTimer"));
+    autoAnswerTimer->setSingleShot(true);
+    autoAnswerTimer->setTimerType(Qt::PreciseTimer);
+    connect(autoAnswerTimer, &QTimer::timeout, this, &NoticeBox::autoAnswer);
+    autoAnswerTimer->start(AutoAnswerMs);
 
     setButtonStyle(48);
 }
 
-void Tfrm_Hint::setButtonStyle(int style)
+void NoticeBox::setButtonStyle(int style)
 {
     const bool single = style == 48;
-    BitBtn1->setVisible(!single);
-    BitBtn2->setVisible(!single);
-    BitBtn3->setVisible(single);
-    BitBtn1->setDefault(!single);
-    BitBtn3->setDefault(single);
+    okButton->setVisible(!single);
+    cancelButton->setVisible(!single);
+    singleOkButton->setVisible(single);
+    okButton->setDefault(!single);
+    singleOkButton->setDefault(single);
 }
 
-void Tfrm_Hint::setShownHook(std::function<void(Tfrm_Hint&)> hook)
+void NoticeBox::setShownHook(std::function<void(NoticeBox&)> hook)
 {
     shownHook() = std::move(hook);
 }
 
-void Tfrm_Hint::BitBtn3Click()
+void NoticeBox::answerOk()
 {
-    Tag = 1;
-    done(Tag);
+    m_tag = 1;
+    done(m_tag);
 }
 
-void Tfrm_Hint::BitBtn2Click()
+void NoticeBox::answerCancel()
 {
-    Tag = 2;
-    done(Tag);
+    m_tag = 2;
+    done(m_tag);
 }
 
-void Tfrm_Hint::Timer1Timer()
+void NoticeBox::autoAnswer()
 {
     // Hidden is not disabled: the single OK button answers in both sets.
-    if (BitBtn3->isEnabled())
-        BitBtn3Click();
+    if (singleOkButton->isEnabled())
+        answerOk();
 }
 
-void Tfrm_Hint::showEvent(QShowEvent* e)
+void NoticeBox::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (shownHook()) {
         // Answer after the modal loop runs, as a user would.
-        QPointer<Tfrm_Hint> self(this);
+        QPointer<NoticeBox> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self && self->isVisible() && shownHook())
                 shownHook()(*self);
@@ -116,27 +116,27 @@ void Tfrm_Hint::showEvent(QShowEvent* e)
     }
 }
 
-void Tfrm_Hint::keyPressEvent(QKeyEvent* e)
+void NoticeBox::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        BitBtn3Click();
+        answerOk();
         return;
     case Qt::Key_Escape:
         // Escape is Cancel, and only where Cancel is offered.
-        if (BitBtn2->isVisible())
-            BitBtn2Click();
+        if (cancelButton->isVisible())
+            answerCancel();
         return;
     default:
         QDialog::keyPressEvent(e);
     }
 }
 
-void Tfrm_Hint::reject()
+void NoticeBox::reject()
 {
     // The title bar's close button: the tag keeps what it holds (2).
-    done(Tag);
+    done(m_tag);
 }
 
 QPoint noticePosition(QSize workArea, QSize box, bool hasSender)
@@ -147,16 +147,16 @@ QPoint noticePosition(QSize workArea, QSize box, bool hasSender)
     return {(workArea.width() - box.width()) / 2, (workArea.height() - box.height()) / 2};
 }
 
-int AgentHost::ShowNotice(const QString& text, QObject* sender, int style)
+int AgentHost::showNotice(const QString& text, QObject* sender, int style)
 {
     const bool timerWasOn = pollTimerEnabled();
     setPollTimerEnabled(false);
     int answer = 2;
     {
-        Tfrm_Hint box(hostWindow());
-        const QSize area = GetWorkArea();
+        NoticeBox box(hostWindow());
+        const QSize area = refreshWorkArea();
         box.setTag(2);
-        box.StaticText1->setText(text);
+        box.textLabel->setText(text);
         box.setWindowTitle(settings().SystemName);
         box.setButtonStyle(style);
         box.move(noticePosition(area, box.size(), sender != nullptr));

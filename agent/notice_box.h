@@ -1,5 +1,5 @@
 #pragma once
-// Tfrm_Hint: the agent's own small notice box. It answers OK by itself after
+// NoticeBox: the agent's own small notice box. It answers OK by itself after
 // five seconds, so a notice never blocks an unattended agent for long.
 #include <QDialog>
 #include <functional>
@@ -8,37 +8,37 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-class Tfrm_Hint : public QDialog {
+class NoticeBox : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrm_Hint(QWidget* owner = nullptr);
+    explicit NoticeBox(QWidget* owner = nullptr);
 
     // The answer: 1 OK, 2 Cancel or closed.
-    int tag() const { return Tag; }
-    void setTag(int t) { Tag = t; }
+    int tag() const { return m_tag; }
+    void setTag(int t) { m_tag = t; }
 
     // Style 48 shows the single OK button; any other style OK and Cancel.
     void setButtonStyle(int style);
 
-    QLabel* Image1;
-    QLabel* StaticText1;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtn3;
-    QTimer* Timer1;
+    QLabel* iconLabel;
+    QLabel* textLabel;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+    QPushButton* singleOkButton;
+    QTimer* autoAnswerTimer;
 
     // Seam for tests: called with every box just after it is shown, so a
     // test can read it and press its real buttons.
-    static void setShownHook(std::function<void(Tfrm_Hint&)> hook);
+    static void setShownHook(std::function<void(NoticeBox&)> hook);
 
     static constexpr int ClientWidth = 271;
     static constexpr int ClientHeight = 96;
     static constexpr int AutoAnswerMs = 5000;
 
 public slots:
-    void BitBtn3Click();
-    void BitBtn2Click();
-    void Timer1Timer();
+    void answerOk();
+    void answerCancel();
+    void autoAnswer();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -46,7 +46,7 @@ protected:
     void reject() override;
 
 private:
-    int Tag = 2;
+    int m_tag = 2;
 };
 
 // Where a notice box goes: at the tray corner when it answers a user action

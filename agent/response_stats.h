@@ -4,12 +4,12 @@
 // every later one counts 0.4 against 0.6 for the average so far.
 struct ResponseStats
 {
-    int SampleCount = 0;
-    double SpeedAverage = 0.0;
+    int sampleCount = 0;
+    double speedAverage = 0.0;
 
     void addSample(double seconds)
     {
-        SpeedAverage = SampleCount > 0 ? 0.4 * seconds + 0.6 * SpeedAverage : seconds;
-        ++SampleCount;
+        speedAverage = sampleCount > 0 ? 0.4 * seconds + 0.6 * speedAverage : seconds;
+        ++sampleCount;
     }
 };

@@ -6,10 +6,10 @@
 // asks for (16 px on a plain panel, 32 px and more on HiDPI) stays crisp.
 enum class StatusPicture {
     Application, // the program's own icon, used while the icon is added or removed
-    Unreachable, // Image3: dimmed grey envelope
-    Quiet,       // Image2: yellow and teal eye
-    Normal,      // ImageIcon1: grey envelope with a yellow dotted flap
-    NewMessages, // ImageIcon2: yellow envelope with a stamp
+    Unreachable, // dimmed grey envelope
+    Quiet,       // yellow and teal eye
+    Normal,      // grey envelope with a yellow dotted flap
+    NewMessages, // yellow envelope with a stamp
 };
 
 QIcon statusIcon(StatusPicture picture);

@@ -21,14 +21,14 @@ TrayTip composeTrayTip(const QString &text, const TrayTipFacts &facts, const QLo
 {
     const QChar cr(u'\r');
     QString tip = text;
-    if (!facts.UserName.isEmpty())
-        tip += cr + QStringLiteral("用户：") + facts.UserName + QStringLiteral("(已验证)");
-    else if (!facts.UserNo.isEmpty())
-        tip += cr + QStringLiteral("用户：") + facts.UserNo + QStringLiteral("(未验证)");
-    if (facts.SampleCount > 0)
-        tip += cr + QStringLiteral("速度：") + oneDecimal(facts.SpeedAverage, locale)
+    if (!facts.userName.isEmpty())
+        tip += cr + QStringLiteral("用户：") + facts.userName + QStringLiteral("(已验证)");
+    else if (!facts.userNo.isEmpty())
+        tip += cr + QStringLiteral("用户：") + facts.userNo + QStringLiteral("(未验证)");
+    if (facts.sampleCount > 0)
+        tip += cr + QStringLiteral("速度：") + oneDecimal(facts.speedAverage, locale)
                + QStringLiteral("秒");
-    tip += cr + QStringLiteral("内存：") + oneDecimal(facts.MemoryMB, locale)
+    tip += cr + QStringLiteral("内存：") + oneDecimal(facts.memoryMB, locale)
            + QStringLiteral("MB   ");
 
     TrayTip result;

@@ -11,11 +11,11 @@
 
 struct TrayTipFacts
 {
-    QString UserName;
-    QString UserNo;
-    int SampleCount = 0;
-    double SpeedAverage = 0.0;
-    double MemoryMB = 0.0;
+    QString userName;
+    QString userNo;
+    int sampleCount = 0;
+    double speedAverage = 0.0;
+    double memoryMB = 0.0;
 };
 
 struct TrayTip
@@ -40,7 +40,7 @@ struct StatusChoice
 {
     StatusPicture picture;
     QString tip;
-    int BlinkPhase;
+    int blinkPhase;
 };
 
 // One status refresh: the picture and tip for the state, and the blinking phase to keep.

@@ -19,22 +19,22 @@ public:
     DialogTestHost();
     ~DialogTestHost() override;
 
-    AgentSettings& settings() override { return Settings; }
-    void SaveSettings() override;
-    void setUserID(const QString& id) override { UserID = id; }
+    AgentSettings& settings() override { return m_settings; }
+    void saveSettings() override;
+    void setUserId(const QString& id) override { userId = id; }
     void addSpeedSample(double seconds) override;
     QString agentDirectory() const override;
     QString agentProgram() const override;
-    bool IsServerReachable(const QString& address) override;
-    bool PostAndReadText(const QString& url, const QByteArray& data, QString& text) override;
-    void LogError(const QString& text) override;
-    bool DownloadFile(const QString& url, const QString& file) override;
-    bool LoadFunctionList() override;
-    void BuildFunctionMenu() override { ++MenuBuilds; }
+    bool isServerReachable(const QString& address) override;
+    bool postAndReadText(const QString& url, const QByteArray& data, QString& text) override;
+    void logError(const QString& text) override;
+    bool downloadFile(const QString& url, const QString& file) override;
+    bool loadFunctionList() override;
+    void buildFunctionMenu() override { ++menuBuilds; }
     const FunctionEntry& functionEntry(int slot) const override;
-    void RefreshStatus() override { ++StatusRefreshes; }
-    QSize GetWorkArea() override;
-    bool pollTimerEnabled() const override { return Timer1.isActive(); }
+    void refreshStatus() override { ++statusRefreshes; }
+    QSize refreshWorkArea() override;
+    bool pollTimerEnabled() const override { return pollTimer.isActive(); }
     void setPollTimerEnabled(bool on) override;
     QWidget* hostWindow() override { return nullptr; }
 
@@ -44,16 +44,18 @@ public:
     QByteArray readFile(const QString& name) const;
     QStringList errorLogLines() const;
 
-    QTemporaryDir Dir;
-    AgentSettings Settings;
-    FunctionList Functions;
-    QString UserID;
-    int SampleCount = 0;
-    double SpeedAverage = 0;
-    int MenuBuilds = 0;
-    int ListLoads = 0;
-    int StatusRefreshes = 0;
-    QTimer Timer1;
+    QTemporaryDir dir;
+    FunctionList functions;
+    QString userId;
+    int sampleCount = 0;
+    double speedAverage = 0;
+    int menuBuilds = 0;
+    int listLoads = 0;
+    int statusRefreshes = 0;
+    QTimer pollTimer;
+
+private:
+    AgentSettings m_settings;
 };
 
 // Answers the agent's notice boxes the way a user would: each box shown is

@@ -21,7 +21,7 @@ void TestAboutBox::makerAddresses_data()
 {
     QTest::addColumn<QByteArray>("settings");  // empty: no sysfile.ini
     QTest::addColumn<QStringList>("expected");  // upgrade, site, product page
-    const MakerAddresses d = DefaultMakerAddresses();
+    const MakerAddresses d = defaultMakerAddresses();
     QTest::newRow("no settings file") << QByteArray() << QStringList{d.upgrade, d.site, d.productPage};
     QTest::newRow("keys absent") << QByteArray("[system]\r\nuserno=demo\r\n") << QStringList{d.upgrade, d.site, d.productPage};
     QTest::newRow("keys set") << QByteArray("[system]\r\nUpgradeUrl= http://oa/nimbra/nimbraupdate \r\nmakersite=http://oa/\r\n"
@@ -38,30 +38,30 @@ void TestAboutBox::makerAddresses()
     DialogTestHost host;
     if (!settings.isEmpty())
         host.writeFile(QStringLiteral("sysfile.ini"), settings);
-    const MakerAddresses a = ReadMakerAddresses(host.path(QStringLiteral("sysfile.ini")));
+    const MakerAddresses a = readMakerAddresses(host.path(QStringLiteral("sysfile.ini")));
     QCOMPARE((QStringList{a.upgrade, a.site, a.productPage}), expected);
 }
 
 void TestAboutBox::box()
 {
-    Tfrm_About about(QStringLiteral("https://www.pellaro.example/nimbra/"));
+    AboutBox about(QStringLiteral("https://www.pellaro.example/nimbra/"));
     about.show();
     QCOMPARE(about.windowTitle(), QStringLiteral("关于..."));
-    QCOMPARE(about.size(), QSize(Tfrm_About::ClientWidth, Tfrm_About::ClientHeight));
-    QCOMPARE(about.LabelVer->text(), QStringLiteral("当前版本：V3.1"));
-    QVERIFY(about.Label1->text().startsWith(QStringLiteral("　　Pellaro随时获知")));
+    QCOMPARE(about.size(), QSize(AboutBox::ClientWidth, AboutBox::ClientHeight));
+    QCOMPARE(about.versionLabel->text(), QStringLiteral("当前版本：V3.1"));
+    QVERIFY(about.introLabel->text().startsWith(QStringLiteral("　　Pellaro随时获知")));
     {
         ShellRecorder shell;
-        QTest::mouseClick(about.Label6, Qt::LeftButton, {}, about.Label6->rect().center());
+        QTest::mouseClick(about.productPageLink, Qt::LeftButton, {}, about.productPageLink->rect().center());
         QCOMPARE(shell.requests.size(), 1);
         QCOMPARE(shell.requests[0].target, QStringLiteral("https://www.pellaro.example/nimbra/"));
     }
     // One button, default and cancel alike.
-    QVERIFY(about.cmdOK->isDefault());
+    QVERIFY(about.okButton->isDefault());
     QTest::keyClick(&about, Qt::Key_Escape);
     QVERIFY(!about.isVisible());
     about.show();
-    QTest::mouseClick(about.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(about.okButton, Qt::LeftButton);
     QVERIFY(!about.isVisible());
 }
 

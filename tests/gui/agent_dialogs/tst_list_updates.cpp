@@ -7,7 +7,7 @@
 #include "app_message_box.h"
 #include "demo_server.h"
 #include "dialog_test_host.h"
-#include "fun_setup_dialog.h"
+#include "function_setup_dialog.h"
 #include "function_grid.h"
 #include "shell_services.h"
 
@@ -150,15 +150,15 @@ void TestListUpdates::quickUpdate()
     if (!fault.isEmpty())
         QVERIFY(m_server.setFault(QStringLiteral("sysclient.ini"), fault));
     DialogTestHost host;
-    host.Settings.ServerAddress = this->server(server);
+    host.settings().ServerAddress = this->server(server);
     if (workingCopy)
         host.writeFile(QStringLiteral("sysclient.ini"), kOldList);
     host.writeFile(QStringLiteral("baksysclient.ini"), "older backup");
     host.writeFile(QStringLiteral("tmpsysclient.ini"), kEarlierTmp);
-    Tfrm_FunSetup dialog(host);
+    FunctionSetupDialog dialog(host);
     dialog.show();
     AppMessageBox::clearShownBoxes();
-    dialog.N1->trigger();
+    dialog.quickUpdateItem->trigger();
 
     const QString done = QStringLiteral("配置文件成功下载更新！系统将启用新的配置文件！");
     const QString failed = QStringLiteral("配置文件下载更新未成功！请与系统管理员联系！");
@@ -168,7 +168,7 @@ void TestListUpdates::quickUpdate()
     QCOMPARE(host.readFile(QStringLiteral("tmpsysclient.ini")), replaced ? m_list : kEarlierTmp);
     // The backup is taken before the download and stays whatever follows.
     QCOMPARE(host.readFile(QStringLiteral("baksysclient.ini")), workingCopy ? kOldList : QByteArray("older backup"));
-    QCOMPARE(host.MenuBuilds, replaced ? 1 : 0);
+    QCOMPARE(host.menuBuilds, replaced ? 1 : 0);
     QVERIFY(dialog.isVisible());
     // The grid shows the list now in force.
     QCOMPARE(dialog.gridRows().constFirst().section, replaced ? QStringLiteral("FunBulletin") : QStringLiteral("Mine"));
@@ -197,15 +197,15 @@ void TestListUpdates::viewServerList()
     if (!fault.isEmpty())
         QVERIFY(m_server.setFault(QStringLiteral("sysclient.ini"), fault));
     DialogTestHost host;
-    host.Settings.ServerAddress = m_server.baseAddress();
+    host.settings().ServerAddress = m_server.baseAddress();
     host.writeFile(QStringLiteral("sysclient.ini"), kOldList);
     QTemporaryDir elsewhere;
     const QString target = elsewhere.path() + QStringLiteral("/server-list.ini");
-    Tfrm_FunSetup dialog(host);
+    FunctionSetupDialog dialog(host);
     dialog.show();
     ShellRecorder shell;
-    Tfrm_FunSetup::setNextSaveFileName(chosen ? std::optional<QString>(target) : std::nullopt);
-    dialog.N5->trigger();
+    FunctionSetupDialog::setNextSaveFileName(chosen ? std::optional<QString>(target) : std::nullopt);
+    dialog.viewServerListItem->trigger();
 
     QCOMPARE(QFile::exists(target), opened);
     QCOMPARE(readFile(target), opened ? m_list : QByteArray());
@@ -255,7 +255,7 @@ void TestListUpdates::fullUpgrade()
     else if (address.contains(QLatin1Char('/')))
         address = base + address;  // else: a bare name, not an address
     DialogTestHost host;
-    host.Settings.ServerAddress = base;
+    host.settings().ServerAddress = base;
     host.writeFile(QStringLiteral("sysfile.ini"),
                    ("[system]\r\nupgradeurl=" + address + "\r\nmakersite=" + this->server(site) + "\r\n").toUtf8());
     const QString program = host.path(QStringLiteral("nimbraupdate"));
@@ -264,11 +264,11 @@ void TestListUpdates::fullUpgrade()
         QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QVERIFY(m_server.clearReceived());
-    Tfrm_FunSetup dialog(host);
+    FunctionSetupDialog dialog(host);
     dialog.show();
     AppMessageBox::clearShownBoxes();
     ShellRecorder shell;
-    dialog.N2->trigger();
+    dialog.fullUpgradeItem->trigger();
 
     QCOMPARE(boxTexts(), box.isEmpty() ? QStringList{} : QStringList{box});
     QCOMPARE(QFile::exists(program), keptProgram);

@@ -53,7 +53,7 @@ void TestNoticeBox::placedByShowNotice_data()
     QTest::addColumn<QRect>("workArea");
     QTest::addColumn<bool>("sender");
     QTest::addColumn<QPoint>("expected");
-    const int w = Tfrm_Hint::ClientWidth, h = Tfrm_Hint::ClientHeight;
+    const int w = NoticeBox::ClientWidth, h = NoticeBox::ClientHeight;
     QTest::newRow("with sender") << QRect(0, 0, 1024, 738) << true << QPoint(1024 - w - 5, 738 - h);
     QTest::newRow("without sender") << QRect(0, 0, 1024, 738) << false << QPoint((1024 - w) / 2, (738 - h) / 2);
     // A panel at the left: the box still takes the area's width and height as
@@ -68,10 +68,10 @@ void TestNoticeBox::placedByShowNotice()
     QFETCH(QPoint, expected);
     WorkArea::setOverride(workArea);
     DialogTestHost host;
-    host.Settings.SystemName = QStringLiteral("演示系统");
+    host.settings().SystemName = QStringLiteral("演示系统");
     NoticeAnswerer answerer;
     QObject origin;
-    QCOMPARE(host.ShowNotice(QStringLiteral("通知"), sender ? &origin : nullptr, 48), 1);
+    QCOMPARE(host.showNotice(QStringLiteral("通知"), sender ? &origin : nullptr, 48), 1);
     QCOMPARE(answerer.notices.size(), 1);
     QCOMPARE(answerer.notices[0].position, expected);
     QCOMPARE(answerer.notices[0].caption, QStringLiteral("演示系统"));
@@ -83,16 +83,16 @@ void TestNoticeBox::answers_data()
     QTest::addColumn<int>("style");
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("expected");
-    QTest::newRow("48 OK") << 48 << "BitBtn3" << 1;
-    QTest::newRow("33 OK") << 33 << "BitBtn1" << 1;
-    QTest::newRow("33 Cancel") << 33 << "BitBtn2" << 2;
+    QTest::newRow("48 OK") << 48 << "singleOkButton" << 1;
+    QTest::newRow("33 OK") << 33 << "okButton" << 1;
+    QTest::newRow("33 Cancel") << 33 << "cancelButton" << 2;
     QTest::newRow("33 Escape") << 33 << "Escape" << 2;
     QTest::newRow("33 Enter") << 33 << "Enter" << 1;
     QTest::newRow("48 Enter") << 48 << "Enter" << 1;
     QTest::newRow("48 closed") << 48 << "close" << 2;
     QTest::newRow("33 closed") << 33 << "close" << 2;
     // No Cancel offered: Escape does nothing, the box waits for OK.
-    QTest::newRow("48 Escape then OK") << 48 << "Escape+BitBtn3" << 1;
+    QTest::newRow("48 Escape then OK") << 48 << "Escape+singleOkButton" << 1;
 }
 
 void TestNoticeBox::answers()
@@ -103,9 +103,9 @@ void TestNoticeBox::answers()
     DialogTestHost host;
     bool okCancelShown = false;
     bool singleShown = false;
-    Tfrm_Hint::setShownHook([&](Tfrm_Hint& box) {
-        okCancelShown = box.BitBtn1->isVisible() && box.BitBtn2->isVisible() && !box.BitBtn3->isVisible();
-        singleShown = box.BitBtn3->isVisible() && !box.BitBtn1->isVisible() && !box.BitBtn2->isVisible();
+    NoticeBox::setShownHook([&](NoticeBox& box) {
+        okCancelShown = box.okButton->isVisible() && box.cancelButton->isVisible() && !box.singleOkButton->isVisible();
+        singleShown = box.singleOkButton->isVisible() && !box.okButton->isVisible() && !box.cancelButton->isVisible();
         for (const QString& step : action.split(QLatin1Char('+'))) {
             if (step == QLatin1String("Escape")) {
                 QTest::keyClick(&box, Qt::Key_Escape);
@@ -120,8 +120,8 @@ void TestNoticeBox::answers()
             }
         }
     });
-    const int answer = host.ShowNotice(QStringLiteral("确定要退出Pellaro 设置管理吗？"), nullptr, style);
-    Tfrm_Hint::setShownHook({});
+    const int answer = host.showNotice(QStringLiteral("确定要退出Pellaro 设置管理吗？"), nullptr, style);
+    NoticeBox::setShownHook({});
     QCOMPARE(answer, expected);
     QCOMPARE(okCancelShown, style != 48);
     QCOMPARE(singleShown, style == 48);
@@ -133,9 +133,9 @@ void TestNoticeBox::answersOkByItselfAfterFiveSeconds()
     DialogTestHost host;
     QElapsedTimer waited;
     waited.start();
-    QCOMPARE(host.ShowNotice(QStringLiteral("确定要退出Pellaro 设置管理吗？"), nullptr, 33), 1);
+    QCOMPARE(host.showNotice(QStringLiteral("确定要退出Pellaro 设置管理吗？"), nullptr, 33), 1);
     // Not at once: the answer comes from the five-second timer.
-    QVERIFY2(waited.elapsed() >= Tfrm_Hint::AutoAnswerMs - 500, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY2(waited.elapsed() >= NoticeBox::AutoAnswerMs - 500, qPrintable(QString::number(waited.elapsed())));
 }
 
 void TestNoticeBox::givesThePollTimerBackItsState_data()
@@ -151,25 +151,25 @@ void TestNoticeBox::givesThePollTimerBackItsState()
     DialogTestHost host;
     host.setPollTimerEnabled(runningBefore);
     bool runningWhileOpen = true;
-    Tfrm_Hint::setShownHook([&](Tfrm_Hint& box) {
+    NoticeBox::setShownHook([&](NoticeBox& box) {
         runningWhileOpen = host.pollTimerEnabled();
-        box.BitBtn3->click();
+        box.singleOkButton->click();
     });
-    host.ShowNotice(QStringLiteral("x"), nullptr, 48);
-    Tfrm_Hint::setShownHook({});
+    host.showNotice(QStringLiteral("x"), nullptr, 48);
+    NoticeBox::setShownHook({});
     QVERIFY(!runningWhileOpen);
     QCOMPARE(host.pollTimerEnabled(), runningBefore);
 }
 
 void TestNoticeBox::longTextDoesNotGrowTheBox()
 {
-    Tfrm_Hint box;
-    box.StaticText1->setText(QStringLiteral("OA登录地址不可访问！请检查相关配置是否正确，或关闭“异常提示”选项运行！").repeated(4));
+    NoticeBox box;
+    box.textLabel->setText(QStringLiteral("OA登录地址不可访问！请检查相关配置是否正确，或关闭“异常提示”选项运行！").repeated(4));
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QCOMPARE(box.size(), QSize(Tfrm_Hint::ClientWidth, Tfrm_Hint::ClientHeight));
-    QCOMPARE(box.StaticText1->size(), QSize(212, 49));
-    QVERIFY(box.StaticText1->wordWrap());
+    QCOMPARE(box.size(), QSize(NoticeBox::ClientWidth, NoticeBox::ClientHeight));
+    QCOMPARE(box.textLabel->size(), QSize(212, 49));
+    QVERIFY(box.textLabel->wordWrap());
 }
 
 QTEST_MAIN(TestNoticeBox)

@@ -7,7 +7,7 @@
 #include "desk_bus.h"
 #include "desk_window.h"
 #include "function_menu.h"
-#include "main_window.h"
+#include "agent_window.h"
 #include "notice_box.h"
 #include "shell_services.h"
 #include "work_area.h"
@@ -103,7 +103,7 @@ private:
     QAction *action(const QString &name) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TFrm_mivomain> m_agent;
+    std::unique_ptr<AgentWindow> m_agent;
     QList<Shell::Request> m_requests;
     QList<QString> m_notices;
     QList<QPoint> m_noticePlaces;
@@ -129,30 +129,30 @@ void TestFunctionMenu::init()
     AppMessageBox::clearShownBoxes();
     m_notices.clear();
     m_noticePlaces.clear();
-    Tfrm_Hint::setShownHook([this](Tfrm_Hint &box) {
-        m_notices << box.StaticText1->text();
+    NoticeBox::setShownHook([this](NoticeBox &box) {
+        m_notices << box.textLabel->text();
         m_noticePlaces << box.pos();
-        box.BitBtn3->click();
+        box.singleOkButton->click();
     });
 
-    m_agent = std::make_unique<TFrm_mivomain>();
+    m_agent = std::make_unique<AgentWindow>();
     // The tests set the login state themselves: the watchdog's reachability test and the
     // poll stay off.
-    m_agent->Timer3->stop();
-    m_agent->Timer4->stop();
-    m_agent->FunctionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
-    m_agent->Settings.ServerAddress = QStringLiteral("http://127.0.0.1:9/oa/");
-    m_agent->Settings.Password = QStringLiteral("demo");
-    m_agent->Online = true;
-    m_agent->UserID = QStringLiteral("25");
-    m_agent->UserName = QStringLiteral("演示用户");
+    m_agent->watchdogTimer->stop();
+    m_agent->countdownTimer->stop();
+    m_agent->functionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
+    m_agent->settings().ServerAddress = QStringLiteral("http://127.0.0.1:9/oa/");
+    m_agent->settings().Password = QStringLiteral("demo");
+    m_agent->online = true;
+    m_agent->userId = QStringLiteral("25");
+    m_agent->userName = QStringLiteral("演示用户");
 }
 
 void TestFunctionMenu::cleanup()
 {
     m_agent.reset();
     Shell::setObserver({});
-    Tfrm_Hint::setShownHook({});
+    NoticeBox::setShownHook({});
     WorkArea::setOverride(std::nullopt);
     setAgentDirectoryForTesting({});
     m_dir.reset();
@@ -160,7 +160,7 @@ void TestFunctionMenu::cleanup()
 
 void TestFunctionMenu::writeList(const QByteArray &bytes)
 {
-    QFile file(m_agent->FunctionListFile);
+    QFile file(m_agent->functionListFile);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
@@ -184,7 +184,7 @@ QString TestFunctionMenu::errorLog() const
 
 QAction *TestFunctionMenu::action(const QString &name) const
 {
-    for (QAction *a : m_agent->PopupMenu1->findChildren<QAction *>())
+    for (QAction *a : m_agent->trayMenu->findChildren<QAction *>())
         if (nameOf(a) == name)
             return a;
     return nullptr;
@@ -201,21 +201,21 @@ void TestFunctionMenu::buildsTheMenuFromTheList_data()
     const QByteArray tools = "FunToHTML=1\r\nFunSch=1\r\nFunDefine=1\r\n";
     QTest::newRow("slots 2 and 5 in the menu, slot 3 below 更多功能")
         << listFile(tools, Slots{{2, "收件箱", 0, 1}, {3, "通讯录", 1, 1}, {5, "新邮件", 0, 1}})
-        << "OA2 OA1 N4 N7 B2:收件箱 B5:新邮件 N19 N10 DOCHTML1 N9 N5 N1 N6 N20 N2 N11 N3"
+        << "browserLoginItem directLoginItem messagesItem functionItemsSeparator B2:收件箱 B5:新邮件 moreMenu toolSeparator documentToolItem scheduleItem settingsSeparator accountItem customizeItem statusMenu exitSeparator aboutItem exitItem"
         << "A3:通讯录";
     QTest::newRow("no submenu item: 更多功能 and the separator above 精灵设置 hidden")
         << listFile(tools, Slots{{1, "通知公告", 0, 1}, {4, "文档中心", 0, 1}})
-        << "OA2 OA1 N4 N7 B1:通知公告 B4:文档中心 N10 DOCHTML1 N9 N1 N6 N20 N2 N11 N3" << "";
+        << "browserLoginItem directLoginItem messagesItem functionItemsSeparator B1:通知公告 B4:文档中心 toolSeparator documentToolItem scheduleItem accountItem customizeItem statusMenu exitSeparator aboutItem exitItem" << "";
     QTest::newRow("FunToHTML 1, FunSch 0")
         << listFile("FunToHTML=1\r\nFunSch=0\r\nFunDefine=0\r\n", Slots{{1, "通知公告", 0, 1}})
-        << "OA2 OA1 N4 N7 B1:通知公告 N10 DOCHTML1 N1 N20 N2 N11 N3" << "";
+        << "browserLoginItem directLoginItem messagesItem functionItemsSeparator B1:通知公告 toolSeparator documentToolItem accountItem statusMenu exitSeparator aboutItem exitItem" << "";
     QTest::newRow("valid 0 hides a function everywhere")
         << listFile("FunSch=1\r\n",
                     Slots{{2, "收件箱", 0, 0}, {6, "论坛", 1, 0}, {7, "站内信", 1, 1}, {9, "搜索", 0, 1}})
-        << "OA2 OA1 N4 N7 B9:搜索 N19 N10 N9 N5 N1 N20 N2 N11 N3" << "A7:站内信";
+        << "browserLoginItem directLoginItem messagesItem functionItemsSeparator B9:搜索 moreMenu toolSeparator scheduleItem settingsSeparator accountItem statusMenu exitSeparator aboutItem exitItem" << "A7:站内信";
     QTest::newRow("submenu in slot order, placement by any non-zero position")
         << listFile("", Slots{{25, "末位", 7, 1}, {11, "十一", -1, 1}, {12, "R&D", 0, 5}})
-        << "OA2 OA1 N4 N7 B12:R&D N19 N5 N1 N20 N2 N11 N3" << "A11:十一 A25:末位";
+        << "browserLoginItem directLoginItem messagesItem functionItemsSeparator B12:R&D moreMenu settingsSeparator accountItem statusMenu exitSeparator aboutItem exitItem" << "A11:十一 A25:末位";
 }
 
 void TestFunctionMenu::buildsTheMenuFromTheList()
@@ -224,32 +224,32 @@ void TestFunctionMenu::buildsTheMenuFromTheList()
     QFETCH(QString, menu);
     QFETCH(QString, submenu);
     writeList(list);
-    QVERIFY(m_agent->LoadFunctionList());
-    m_agent->BuildFunctionMenu();
-    QCOMPARE(shownItems(m_agent->PopupMenu1), menu);
-    QCOMPARE(shownItems(m_agent->FunctionItems->N19), submenu);
+    QVERIFY(m_agent->loadFunctionList());
+    m_agent->buildFunctionMenu();
+    QCOMPARE(shownItems(m_agent->trayMenu), menu);
+    QCOMPARE(shownItems(m_agent->functionMenu->moreMenu), submenu);
     // Each function item starts its own slot's viewer.
-    for (QAction *item : m_agent->FunctionItems->functionItems)
+    for (QAction *item : m_agent->functionMenu->functionItems)
         QCOMPARE(FunctionMenu::slotOf(item), item->objectName().mid(1).toInt());
 }
 
 void TestFunctionMenu::rebuildReplacesTheSubmenu()
 {
     writeList(listFile("", Slots{{3, "通讯录", 1, 1}, {4, "搜索", 1, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
-    m_agent->BuildFunctionMenu();
-    QCOMPARE(shownItems(m_agent->FunctionItems->N19), QStringLiteral("A3:通讯录 A4:搜索"));
+    QVERIFY(m_agent->loadFunctionList());
+    m_agent->buildFunctionMenu();
+    QCOMPARE(shownItems(m_agent->functionMenu->moreMenu), QStringLiteral("A3:通讯录 A4:搜索"));
 
     writeList(listFile("", Slots{{4, "搜索", 0, 1}, {8, "论坛", 2, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
-    m_agent->BuildFunctionMenu();
-    QCOMPARE(shownItems(m_agent->FunctionItems->N19), QStringLiteral("A8:论坛"));
-    QCOMPARE(shownItems(m_agent->PopupMenu1),
-             QStringLiteral("OA2 OA1 N4 N7 B4:搜索 N19 N5 N1 N20 N2 N11 N3"));
+    QVERIFY(m_agent->loadFunctionList());
+    m_agent->buildFunctionMenu();
+    QCOMPARE(shownItems(m_agent->functionMenu->moreMenu), QStringLiteral("A8:论坛"));
+    QCOMPARE(shownItems(m_agent->trayMenu),
+             QStringLiteral("browserLoginItem directLoginItem messagesItem functionItemsSeparator B4:搜索 moreMenu settingsSeparator accountItem statusMenu exitSeparator aboutItem exitItem"));
 
     // The new item launches its slot like the ones made at design time.
     makeProgram(QStringLiteral("Tabsight"));
-    m_agent->FunctionItems->submenuActions().first()->trigger();
+    m_agent->functionMenu->submenuActions().first()->trigger();
     QCOMPARE(m_requests.size(), 1);
     QCOMPARE(m_requests.first().arguments, QStringList({"08", "论坛"}));
 }
@@ -257,33 +257,33 @@ void TestFunctionMenu::rebuildReplacesTheSubmenu()
 void TestFunctionMenu::missingListHidesTheToolItems()
 {
     writeList(listFile("FunToHTML=1\r\nFunSch=1\r\nFunDefine=1\r\n", Slots{{1, "通知公告", 0, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
-    m_agent->BuildFunctionMenu();
-    QVERIFY(QFile::remove(m_agent->FunctionListFile));
+    QVERIFY(m_agent->loadFunctionList());
+    m_agent->buildFunctionMenu();
+    QVERIFY(QFile::remove(m_agent->functionListFile));
 
     // As at start-up: the warning, then a build from the table as it was, tools hidden.
-    QVERIFY(!m_agent->LoadFunctionList());
-    m_agent->BuildFunctionMenu();
+    QVERIFY(!m_agent->loadFunctionList());
+    m_agent->buildFunctionMenu();
     const QList<AppMessageBox::Record> boxes = AppMessageBox::shownBoxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().text, QStringLiteral("系统配置文件不存在！可“网上资源下载”更新。"));
     QCOMPARE(boxes.first().caption, QStringLiteral("提示"));
-    QCOMPARE(shownItems(m_agent->PopupMenu1),
-             QStringLiteral("OA2 OA1 N4 N7 B1:通知公告 N1 N20 N2 N11 N3"));
+    QCOMPARE(shownItems(m_agent->trayMenu),
+             QStringLiteral("browserLoginItem directLoginItem messagesItem functionItemsSeparator B1:通知公告 accountItem statusMenu exitSeparator aboutItem exitItem"));
 }
 
 void TestFunctionMenu::functionItemsFollowTheOnlineState()
 {
     writeList(listFile("FunToHTML=1\r\nFunSch=1\r\nFunDefine=1\r\n",
                        Slots{{1, "通知公告", 0, 1}, {2, "通讯录", 1, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
+    QVERIFY(m_agent->loadFunctionList());
     for (const bool online : {false, true}) {
-        m_agent->Online = online;
-        m_agent->BuildFunctionMenu(); // items made while offline start disabled
-        m_agent->RefreshStatus();
-        for (const char *name : {"OA2", "OA1", "N4", "B1", "A2"})
+        m_agent->online = online;
+        m_agent->buildFunctionMenu(); // items made while offline start disabled
+        m_agent->refreshStatus();
+        for (const char *name : {"browserLoginItem", "directLoginItem", "messagesItem", "B1", "A2"})
             QVERIFY2(action(QLatin1String(name))->isEnabled() == online, name);
-        for (const char *name : {"DOCHTML1", "N9", "N6", "N1", "N11", "N3"})
+        for (const char *name : {"documentToolItem", "scheduleItem", "customizeItem", "accountItem", "aboutItem", "exitItem"})
             QVERIFY2(action(QLatin1String(name))->isEnabled(), name);
     }
 }
@@ -298,9 +298,9 @@ void TestFunctionMenu::commandsStartTheirPrograms_data()
     const QString query = QStringLiteral("userid=10025&password=fe01ce2a7fbac8fafaed7c982a04e229&tempID=\\d{14}");
     QTest::newRow("slot 3 in the menu") << "B3" << "Tabsight" << "03\\|邮件 箱";
     QTest::newRow("slot 12 in the submenu") << "A12" << "Tabsight" << "012\\|流程 & 审批";
-    QTest::newRow("direct login") << "OA1" << "Skivara" << "9000";
-    QTest::newRow("document tool, no arguments") << "DOCHTML1" << "Pagora" << "";
-    QTest::newRow("schedule while online") << "N9" << "Calendo" << "1" + query;
+    QTest::newRow("direct login") << "directLoginItem" << "Skivara" << "9000";
+    QTest::newRow("document tool, no arguments") << "documentToolItem" << "Pagora" << "";
+    QTest::newRow("schedule while online") << "scheduleItem" << "Calendo" << "1" + query;
 }
 
 void TestFunctionMenu::commandsStartTheirPrograms()
@@ -310,8 +310,8 @@ void TestFunctionMenu::commandsStartTheirPrograms()
     QFETCH(QString, arguments);
     writeList(listFile("FunToHTML=1\r\nFunSch=1\r\n",
                        Slots{{3, "邮件 箱", 0, 1}, {12, "流程 & 审批", 1, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
-    m_agent->BuildFunctionMenu();
+    QVERIFY(m_agent->loadFunctionList());
+    m_agent->buildFunctionMenu();
     makeProgram(program);
 
     action(item)->trigger();
@@ -330,11 +330,11 @@ void TestFunctionMenu::missingProgramsAreReported_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<uint>("flags");
-    QTest::newRow("Skivara") << "OA1" << "系统关联程序文件\"%1Skivara\"丢失，请与系统管理员联系！"
+    QTest::newRow("Skivara") << "directLoginItem" << "系统关联程序文件\"%1Skivara\"丢失，请与系统管理员联系！"
                              << "Pellaro" << uint(AppMessageBox::MbOk);
-    QTest::newRow("Pagora") << "DOCHTML1" << "Pagora转换工具 程序不存在！请与系统管理员联系！"
+    QTest::newRow("Pagora") << "documentToolItem" << "Pagora转换工具 程序不存在！请与系统管理员联系！"
                             << "揭示" << uint(AppMessageBox::MbIconWarning);
-    QTest::newRow("Calendo") << "N9" << "个人日程安排程序不存在！可能程序安装有问题！" << ""
+    QTest::newRow("Calendo") << "scheduleItem" << "个人日程安排程序不存在！可能程序安装有问题！" << ""
                              << uint(AppMessageBox::MbIconWarning);
 }
 
@@ -358,8 +358,8 @@ void TestFunctionMenu::openViewerComesForward()
     if (!DeskBus::isAvailable())
         QSKIP("no session bus: run under scripts/with-desktop.sh");
     writeList(listFile("", Slots{{2, "收件箱", 0, 1}, {7, "收件箱", 1, 1}, {9, "通讯录", 0, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
-    m_agent->BuildFunctionMenu();
+    QVERIFY(m_agent->loadFunctionList());
+    m_agent->buildFunctionMenu();
     makeProgram(QStringLiteral("Tabsight"));
 
     DeskWindow viewer(QStringLiteral("Tfrm_UserInfo"), QStringLiteral("收件箱"));
@@ -379,7 +379,7 @@ void TestFunctionMenu::loginGuardStopsWhileUnreachable_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("showErrors");
-    for (const char *item : {"B1", "OA2", "OA1", "LabelUser"}) {
+    for (const char *item : {"B1", "browserLoginItem", "directLoginItem", "userLabel"}) {
         QTest::addRow("%s, notices off", item) << item << false;
         QTest::addRow("%s, notices on", item) << item << true;
     }
@@ -390,20 +390,20 @@ void TestFunctionMenu::loginGuardStopsWhileUnreachable()
     QFETCH(QString, item);
     QFETCH(bool, showErrors);
     writeList(listFile("", Slots{{1, "通知公告", 0, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
-    m_agent->BuildFunctionMenu();
+    QVERIFY(m_agent->loadFunctionList());
+    m_agent->buildFunctionMenu();
     for (const char *program : {"Tabsight", "Skivara"})
         makeProgram(QLatin1String(program));
-    m_agent->Online = false;
-    m_agent->Settings.ShowErrors = showErrors;
-    m_agent->Timer1->start();
+    m_agent->online = false;
+    m_agent->settings().ShowErrors = showErrors;
+    m_agent->pollTimer->start();
 
-    if (item == QLatin1String("LabelUser")) {
-        // The status refresh has disabled OA1 by now; the label's double click still runs
+    if (item == QLatin1String("userLabel")) {
+        // The status refresh has disabled directLoginItem by now; the label's double click still runs
         // the direct-login command and its guard.
-        m_agent->RefreshStatus();
-        QVERIFY(!m_agent->OA1->isEnabled());
-        QTest::mouseDClick(m_agent->LabelUser, Qt::LeftButton);
+        m_agent->refreshStatus();
+        QVERIFY(!m_agent->directLoginItem->isEnabled());
+        QTest::mouseDClick(m_agent->userLabel, Qt::LeftButton);
     } else {
         // The server went away while the menu was open.
         action(item)->trigger();
@@ -411,7 +411,7 @@ void TestFunctionMenu::loginGuardStopsWhileUnreachable()
 
     QVERIFY(m_requests.isEmpty());
     QVERIFY(AppMessageBox::shownBoxes().isEmpty());
-    QVERIFY(m_agent->Timer1->isActive());
+    QVERIFY(m_agent->pollTimer->isActive());
     if (!showErrors) {
         QVERIFY(m_notices.isEmpty());
         return;
@@ -419,7 +419,7 @@ void TestFunctionMenu::loginGuardStopsWhileUnreachable()
     QCOMPARE(m_notices, QList<QString>({QStringLiteral("当前OA登录地址不通畅！无法访问！")}));
     // The clicked item is the sender: the box sits at the bottom right of the work area.
     QCOMPARE(m_noticePlaces.first(),
-             noticePosition(QSize(1024, 738), QSize(Tfrm_Hint::ClientWidth, Tfrm_Hint::ClientHeight), true));
+             noticePosition(QSize(1024, 738), QSize(NoticeBox::ClientWidth, NoticeBox::ClientHeight), true));
 }
 
 void TestFunctionMenu::loginGuardStopsWithoutUser()
@@ -427,23 +427,23 @@ void TestFunctionMenu::loginGuardStopsWithoutUser()
     // Reachable as far as the agent knows, but nobody logged in and the login check cannot
     // reach the server: the command ends without a start, the label says so.
     writeList(listFile("", Slots{{1, "通知公告", 0, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
-    m_agent->BuildFunctionMenu();
+    QVERIFY(m_agent->loadFunctionList());
+    m_agent->buildFunctionMenu();
     makeProgram(QStringLiteral("Tabsight"));
-    m_agent->UserID.clear();
-    m_agent->UserName.clear();
+    m_agent->userId.clear();
+    m_agent->userName.clear();
     action(QStringLiteral("B1"))->trigger();
     QVERIFY(m_requests.isEmpty());
-    QCOMPARE(m_agent->LabelUser->text(), QStringLiteral("当前用户：未知  "));
-    QVERIFY(m_agent->Timer1->isActive());
+    QCOMPARE(m_agent->userLabel->text(), QStringLiteral("当前用户：未知  "));
+    QVERIFY(m_agent->pollTimer->isActive());
 }
 
 void TestFunctionMenu::userIdThatIsNoNumberIsLoggedAndOpensNothing_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("OA2") << "OA2" << "系统函数OA2Click输入参数G_UserID解析错误!";
-    QTest::newRow("N9") << "N9" << "EConvertError:'x25' is not a valid integer value";
+    QTest::newRow("browserLoginItem") << "browserLoginItem" << "系统函数OA2Click输入参数G_UserID解析错误!";
+    QTest::newRow("scheduleItem") << "scheduleItem" << "EConvertError:'x25' is not a valid integer value";
 }
 
 void TestFunctionMenu::userIdThatIsNoNumberIsLoggedAndOpensNothing()
@@ -451,15 +451,15 @@ void TestFunctionMenu::userIdThatIsNoNumberIsLoggedAndOpensNothing()
     QFETCH(QString, item);
     QFETCH(QString, logged);
     makeProgram(QStringLiteral("Calendo"));
-    m_agent->UserID = QStringLiteral("x25");
+    m_agent->userId = QStringLiteral("x25");
     action(item)->trigger();
     QVERIFY(m_requests.isEmpty());
     QVERIFY2(errorLog().contains(logged), qPrintable(errorLog()));
     // The agent goes on: the next command with a good id works.
-    m_agent->UserID = QStringLiteral("25");
+    m_agent->userId = QStringLiteral("25");
     action(item)->trigger();
     QCOMPARE(m_requests.size(), 1);
-    if (item == QLatin1String("OA2")) {
+    if (item == QLatin1String("browserLoginItem")) {
         QCOMPARE(m_requests.first().kind, Shell::Request::Open);
         QVERIFY(QRegularExpression(QStringLiteral(
                     "^http://127\\.0\\.0\\.1:9/oa/oalogin\\.jsp\\?userid=10025&password=fe01ce2a7fbac8fafaed7c982a04e229&tempID=\\d{14}$"))
@@ -474,8 +474,8 @@ void TestFunctionMenu::dialogsOpenAtTheScreenCorner_data()
     QTest::addColumn<QString>("className");
     QTest::addColumn<int>("right");  // screen width - the box's right edge position
     QTest::addColumn<int>("bottom"); // screen height - the box's bottom edge position
-    QTest::newRow("About") << "N11" << "Tfrm_About" << 10 << 30;
-    QTest::newRow("function customization") << "N6" << "Tfrm_FunSetup" << -2 << 15;
+    QTest::newRow("About") << "aboutItem" << "AboutBox" << 10 << 30;
+    QTest::newRow("function customization") << "customizeItem" << "FunctionSetupDialog" << -2 << 15;
 }
 
 void TestFunctionMenu::dialogsOpenAtTheScreenCorner()
@@ -485,7 +485,7 @@ void TestFunctionMenu::dialogsOpenAtTheScreenCorner()
     QFETCH(int, right);
     QFETCH(int, bottom);
     writeList(listFile("FunDefine=1\r\n", Slots{{1, "通知公告", 0, 1}}));
-    QVERIFY(m_agent->LoadFunctionList());
+    QVERIFY(m_agent->loadFunctionList());
 
     QString seen;
     QPoint place;

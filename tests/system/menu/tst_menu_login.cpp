@@ -4,7 +4,7 @@
 #include "agent_directory.h"
 #include "app_message_box.h"
 #include "demo_server.h"
-#include "main_window.h"
+#include "agent_window.h"
 #include "shell_services.h"
 
 #include <QAction>
@@ -61,7 +61,7 @@ void TestMenuLogin::commandLogsInFirst_data()
     QTest::addColumn<QString>("label");
     QTest::newRow("function, good account") << "B2" << "demo" << "Tabsight" << QStringList{"02", "收件箱"}
                                             << "当前用户：演示用户  ";
-    QTest::newRow("direct login, good account") << "OA1" << "demo" << "Skivara" << QStringList{"9000"}
+    QTest::newRow("direct login, good account") << "directLoginItem" << "demo" << "Skivara" << QStringList{"9000"}
                                                 << "当前用户：演示用户  ";
     QTest::newRow("function, refused account") << "B2" << "wrong" << "" << QStringList{}
                                                << "当前用户：未知  ";
@@ -80,31 +80,31 @@ void TestMenuLogin::commandLogsInFirst()
         requests << request;
         return true;
     });
-    TFrm_mivomain agent;
-    agent.Timer3->stop();
-    agent.Timer4->stop();
-    agent.FunctionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
-    agent.Settings.ServerAddress = m_server.baseAddress();
-    agent.Settings.UserNo = QStringLiteral("demo");
-    agent.Settings.Password = password;
-    agent.Settings.TimeOut = 20;
-    agent.Online = true; // reachable; nobody logged in yet
-    QVERIFY(agent.LoadFunctionList());
-    agent.BuildFunctionMenu();
+    AgentWindow agent;
+    agent.watchdogTimer->stop();
+    agent.countdownTimer->stop();
+    agent.functionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
+    agent.settings().ServerAddress = m_server.baseAddress();
+    agent.settings().UserNo = QStringLiteral("demo");
+    agent.settings().Password = password;
+    agent.settings().TimeOut = 20;
+    agent.online = true; // reachable; nobody logged in yet
+    QVERIFY(agent.loadFunctionList());
+    agent.buildFunctionMenu();
     m_server.clearReceived();
 
-    agent.PopupMenu1->findChild<QAction *>(item)->trigger();
+    agent.trayMenu->findChild<QAction *>(item)->trigger();
     Shell::setObserver({});
 
     QCOMPARE(m_server.received("checkuser.jsp").count("=== "), 1);
-    QCOMPARE(agent.LabelUser->text(), label);
-    QVERIFY(agent.Timer1->isActive());
+    QCOMPARE(agent.userLabel->text(), label);
+    QVERIFY(agent.pollTimer->isActive());
     if (program.isEmpty()) {
         QVERIFY(requests.isEmpty());
-        QVERIFY(agent.UserID.isEmpty());
+        QVERIFY(agent.userId.isEmpty());
         return;
     }
-    QCOMPARE(agent.UserID, QStringLiteral("25"));
+    QCOMPARE(agent.userId, QStringLiteral("25"));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().target, agentDirectory() + program);
     QCOMPARE(requests.first().arguments, arguments);

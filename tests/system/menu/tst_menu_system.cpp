@@ -160,7 +160,7 @@ bool TestMenuSystem::chooseFromTrayMenu(const QStringList &keys)
     return false;
 }
 
-// OA2, OA1, 最新消息, then the main-menu functions in slot order: 收件箱 is the fifth item.
+// browserLoginItem, directLoginItem, 最新消息, then the main-menu functions in slot order: 收件箱 is the fifth item.
 static const QStringList InBox{"Down", "Down", "Down", "Down", "Down"};
 
 void TestMenuSystem::functionClickStartsTheViewerWithTheSlotsPage()

@@ -7,7 +7,7 @@
 #include "demo_server.h"
 #include "desk_bus.h"
 #include "light_browser.h"
-#include "main_window.h"
+#include "agent_window.h"
 #include "server_requests.h"
 
 #include <QLabel>
@@ -60,19 +60,19 @@ std::unique_ptr<CalendoWindow> TestCalendo::startCalendo(const QString &argument
 
 void TestCalendo::opensTheSchedulePageLoggedIn()
 {
-    TFrm_mivomain agent;
-    agent.Timer3->stop();
-    agent.Timer4->stop();
-    agent.Settings.ServerAddress = m_server.baseAddress();
-    agent.Settings.UserNo = QStringLiteral("demo");
-    agent.Settings.Password = QStringLiteral("demo");
-    agent.Online = true;
-    agent.UserID = QStringLiteral("25");
-    agent.UserName = QStringLiteral("演示用户");
+    AgentWindow agent;
+    agent.watchdogTimer->stop();
+    agent.countdownTimer->stop();
+    agent.settings().ServerAddress = m_server.baseAddress();
+    agent.settings().UserNo = QStringLiteral("demo");
+    agent.settings().Password = QStringLiteral("demo");
+    agent.online = true;
+    agent.userId = QStringLiteral("25");
+    agent.userName = QStringLiteral("演示用户");
     m_server.clearReceived();
 
     // The argument as the agent's schedule command builds it.
-    const QByteArray query = *ServerRequests::LoginQuery(agent.UserID, agent.Settings.Password);
+    const QByteArray query = *ServerRequests::LoginQuery(agent.userId, agent.settings().Password);
     std::unique_ptr<CalendoWindow> calendo = startCalendo(QStringLiteral("1") + QString::fromLatin1(query));
     QVERIFY(calendo);
     QTRY_COMPARE_WITH_TIMEOUT(calendo->stateText(), QStringLiteral("在线：演示用户"), 10000);
@@ -86,9 +86,9 @@ void TestCalendo::opensTheSchedulePageLoggedIn()
 
 void TestCalendo::offlineAsksNobody()
 {
-    TFrm_mivomain agent;
-    agent.Timer3->stop();
-    agent.Timer4->stop();
+    AgentWindow agent;
+    agent.watchdogTimer->stop();
+    agent.countdownTimer->stop();
     m_server.clearReceived();
     std::unique_ptr<CalendoWindow> calendo =
         startCalendo(QStringLiteral("0userid=10025&password=fe01ce2a7fbac8fafaed7c982a04e229&tempID=20240501093000"));

@@ -119,13 +119,13 @@ void TestAgentLogic::speedAverage()
 {
     ResponseStats s;
     s.addSample(1.0);
-    QCOMPARE(s.SampleCount, 1);
-    QCOMPARE(s.SpeedAverage, 1.0);
+    QCOMPARE(s.sampleCount, 1);
+    QCOMPARE(s.speedAverage, 1.0);
     s.addSample(2.0);
-    QCOMPARE(s.SampleCount, 2);
-    QVERIFY(qFuzzyCompare(s.SpeedAverage, 1.4));
+    QCOMPARE(s.sampleCount, 2);
+    QVERIFY(qFuzzyCompare(s.speedAverage, 1.4));
     s.addSample(0.0);
-    QVERIFY(qFuzzyCompare(s.SpeedAverage, 0.84));
+    QVERIFY(qFuzzyCompare(s.speedAverage, 0.84));
 }
 
 void TestAgentLogic::watchdogThreshold_data()
@@ -177,16 +177,16 @@ void TestAgentLogic::startupDelay()
 void TestAgentLogic::trayTip()
 {
     TrayTipFacts facts;
-    facts.UserNo = QStringLiteral("lisi");
-    facts.MemoryMB = 21.04;
+    facts.userNo = QStringLiteral("lisi");
+    facts.memoryMB = 21.04;
     const QLocale c(QLocale::C);
     // No samples yet: no speed line; the three blanks after MB are trimmed.
     TrayTip tip = composeTrayTip(QStringLiteral("Pellaro"), facts, c);
     QCOMPARE(tip.bytes, Ansi::fromUnicode(QStringLiteral("Pellaro\r用户：lisi(未验证)\r内存：21.0MB")));
     QVERIFY(!tip.truncated);
-    facts.UserName = QStringLiteral("李四");
-    facts.SampleCount = 2;
-    facts.SpeedAverage = 1.24;
+    facts.userName = QStringLiteral("李四");
+    facts.sampleCount = 2;
+    facts.speedAverage = 1.24;
     tip = composeTrayTip(QStringLiteral("当前无消息！"), facts, c);
     QCOMPARE(tip.displayText(), QStringLiteral("当前无消息！\n用户：李四(已验证)\n速度：1.2秒\n内存：21.0MB"));
 }
@@ -194,8 +194,8 @@ void TestAgentLogic::trayTip()
 void TestAgentLogic::trayTipCutAt64Bytes()
 {
     TrayTipFacts facts;
-    facts.UserName = QStringLiteral("市场营销部华东区域销售业务主管"); // 15 characters, 30 bytes
-    facts.MemoryMB = 30;
+    facts.userName = QStringLiteral("市场营销部华东区域销售业务主管"); // 15 characters, 30 bytes
+    facts.memoryMB = 30;
     const TrayTip tip = composeTrayTip(QStringLiteral("当前您有3条新消息！"), facts, QLocale(QLocale::C));
     QVERIFY(tip.truncated);
     QCOMPARE(tip.bytes.size(), TrayTipMaxBytes);
@@ -212,7 +212,7 @@ void TestAgentLogic::statusPictures()
     c = chooseStatus(true, true, 3, 1, name);
     QCOMPARE(c.picture, StatusPicture::NewMessages);
     QCOMPARE(c.tip, QStringLiteral("当前您有3条新消息)"));
-    QCOMPARE(c.BlinkPhase, 0);
+    QCOMPARE(c.blinkPhase, 0);
     QCOMPARE(chooseStatus(true, true, 0, 1, name).picture, StatusPicture::Quiet);
     // Normal mode with messages: the two envelopes take turns.
     int phase = 0;
@@ -221,7 +221,7 @@ void TestAgentLogic::statusPictures()
         c = chooseStatus(true, false, 2, phase, name);
         QCOMPARE(c.tip, QStringLiteral("当前您有2条新消息！"));
         seen << c.picture;
-        phase = c.BlinkPhase;
+        phase = c.blinkPhase;
     }
     QCOMPARE(seen, (QList<StatusPicture>{StatusPicture::NewMessages, StatusPicture::Normal,
                                          StatusPicture::NewMessages, StatusPicture::Normal}));

@@ -1,12 +1,12 @@
-// TFrm_mivomain: page requests, the online test, the login and the message count.
-#include "main_window.h"
+// AgentWindow: page requests, the online test, the login and the message count.
+#include "agent_window.h"
 
 #include "ansi_text.h"
 #include "browser.h"
-#include "catch_data.h"
 #include "clock.h"
 #include "event_wait.h"
 #include "memory_watchdog.h"
+#include "page_request.h"
 #include "reachability.h"
 #include "server_requests.h"
 
@@ -40,29 +40,29 @@ constexpr int LoggedAnswerChars = 200;
 
 } // namespace
 
-void TFrm_mivomain::addSpeedSample(double seconds)
+void AgentWindow::addSpeedSample(double seconds)
 {
-    Speed.addSample(seconds);
+    speed.addSample(seconds);
 }
 
-bool TFrm_mivomain::PostAndReadText(const QString &url, const QByteArray &data, QString &text)
+bool AgentWindow::postAndReadText(const QString &url, const QByteArray &data, QString &text)
 {
     const QDateTime start = Clock::now();
-    std::unique_ptr<Tfrm_CatchData> window(new Tfrm_CatchData(this));
-    Browser *browser = window->WebBrowser1;
+    std::unique_ptr<PageRequest> request(new PageRequest(this));
+    Browser *browser = request->browser;
     browser->Navigate(url, data, FormHeader);
 
     // Waits in a local event loop: timers, tray clicks and bus requests keep being served,
     // and the processor idles until the page or the time limit comes.
-    const int limitMs = Settings.TimeOut > 0 ? Settings.TimeOut * 1000 : 0;
+    const int limitMs = m_settings.TimeOut > 0 ? m_settings.TimeOut * 1000 : 0;
     if (browser->Busy() && limitMs > 0)
         ::waitUntil([browser] { return !browser->Busy(); }, limitMs);
     if (browser->Busy()) {
         timersOn();
         text.clear();
-        LogError(QStringLiteral("访问超时了！终止！"));
-        qCInfo(lcRequests) << "time-out after" << Settings.TimeOut << "s:" << url;
-        window.reset();
+        logError(QStringLiteral("访问超时了！终止！"));
+        qCInfo(lcRequests) << "time-out after" << m_settings.TimeOut << "s:" << url;
+        request.reset();
         releaseFreedHeap();
         throw SilentAbort();
     }
@@ -75,75 +75,75 @@ bool TFrm_mivomain::PostAndReadText(const QString &url, const QByteArray &data, 
         text.clear();
         qCInfo(lcRequests) << "no page:" << url << browser->ErrorString();
     }
-    window.reset();
+    request.reset();
     releaseFreedHeap();
     addSpeedSample(secondsSince(start));
     return ok;
 }
 
-bool TFrm_mivomain::IsServerReachable(const QString &address)
+bool AgentWindow::isServerReachable(const QString &address)
 {
     QCoreApplication::processEvents();
     return Reachability::isUrlReachable(address);
 }
 
-int TFrm_mivomain::CheckUser()
+int AgentWindow::checkUser()
 {
-    if (!IsServerReachable(Settings.ServerAddress)) {
-        if (Settings.ShowErrors)
-            ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
+    if (!isServerReachable(m_settings.ServerAddress)) {
+        if (m_settings.ShowErrors)
+            showNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
         return 1;
     }
-    Busy = true;
+    busy = true;
     const QDateTime start = Clock::now();
     QString answer;
-    const bool ok = PostAndReadText(
-        addressText(ServerRequests::LoginCheckAddress(Settings.ServerAddress)),
-        ServerRequests::AccountBody(Settings.UserNo, Settings.Password), answer);
+    const bool ok = postAndReadText(
+        addressText(ServerRequests::LoginCheckAddress(m_settings.ServerAddress)),
+        ServerRequests::AccountBody(m_settings.UserNo, m_settings.Password), answer);
     const ServerRequests::LoginAnswer login = ServerRequests::ReadLoginAnswer(answer);
     int result = 0;
     if (!ok || login.refused) {
-        UserID.clear();
-        UserName.clear();
+        userId.clear();
+        userName.clear();
         result = 2;
     } else {
-        UserID = Ansi::toUnicode(login.userId);
-        UserName = Ansi::toUnicode(login.userName);
+        userId = Ansi::toUnicode(login.userId);
+        userName = Ansi::toUnicode(login.userName);
     }
-    if (UserName.isEmpty()) {
+    if (userName.isEmpty()) {
         const QString text = QStringLiteral(
             "系统未能获取到当前用户信息，可能是您的配置存在问题，或者后台应用程序版本不对！");
-        if (Settings.ShowErrors)
-            ShowNotice(text, nullptr, 48);
-        LogError(text);
+        if (m_settings.ShowErrors)
+            showNotice(text, nullptr, 48);
+        logError(text);
         result = 2;
     }
     addSpeedSample(secondsSince(start));
-    Busy = false;
+    busy = false;
     qCInfo(lcRequests) << "login result" << result;
     return result;
 }
 
-int TFrm_mivomain::GetMessageCount()
+int AgentWindow::getMessageCount()
 {
-    Busy = true;
+    busy = true;
     int count = 0;
     QString answer;
-    const bool ok = PostAndReadText(
-        addressText(ServerRequests::MessageCountAddress(Settings.ServerAddress, Clock::now())),
-        ServerRequests::AccountBody(Settings.UserNo, Settings.Password), answer);
+    const bool ok = postAndReadText(
+        addressText(ServerRequests::MessageCountAddress(m_settings.ServerAddress, Clock::now())),
+        ServerRequests::AccountBody(m_settings.UserNo, m_settings.Password), answer);
     if (!ok) {
-        if (Settings.ShowErrors)
-            ShowNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
+        if (m_settings.ShowErrors)
+            showNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
     } else if (const std::optional<int> read = ServerRequests::ReadMessageCount(answer)) {
         count = *read;
     } else {
         const QString shown = answer.left(LoggedAnswerChars);
-        LogError(QStringLiteral("系统未检测到(") + shown + QStringLiteral(")最新消息：'") + shown
+        logError(QStringLiteral("系统未检测到(") + shown + QStringLiteral(")最新消息：'") + shown
                  + QStringLiteral("' is not a valid integer value"));
     }
     answer.clear();
-    Busy = false;
+    busy = false;
     qCDebug(lcRequests) << "message count" << count;
     return count;
 }

@@ -1,6 +1,6 @@
-// TFrm_mivomain as the server of the credential hand-off: companions ask for the login
+// AgentWindow as the server of the credential hand-off: companions ask for the login
 // values over the desktop bus, and the direct-login browser reports its page-load times.
-#include "main_window.h"
+#include "agent_window.h"
 
 #include "ansi_text.h"
 #include "credential_request.h"
@@ -30,17 +30,17 @@ DeskHandle findReplyTarget(const CopyDataPlan &plan)
 
 } // namespace
 
-void TFrm_mivomain::CopyDataReceived(const DeskCopyData &message)
+void AgentWindow::answerCopyData(const DeskCopyData &message)
 {
     // Only the text up to its first zero counts, whatever length the sender claimed.
     const CopyDataPlan plan = planCopyData(message.text());
     switch (plan.kind) {
     case CopyDataPlan::Kind::SpeedSample: {
-        const double before = Speed.SpeedAverage;
+        const double before = speed.speedAverage;
         addSpeedSample(plan.sample);
         qCInfo(lcHandoff).nospace() << "speed sample " << plan.sample << ": average " << before
-                                    << " -> " << Speed.SpeedAverage;
-        RefreshStatus();
+                                    << " -> " << speed.speedAverage;
+        refreshStatus();
         return;
     }
     case CopyDataPlan::Kind::Rejected:
@@ -54,12 +54,12 @@ void TFrm_mivomain::CopyDataReceived(const DeskCopyData &message)
     }
 
     CredentialReply reply;
-    reply.Online = Online;
-    reply.ServerAddress = Settings.ServerAddress;
-    reply.UserNo = Settings.UserNo;
-    reply.Password = Settings.Password;
-    reply.UserID = UserID;
-    reply.UserName = UserName;
+    reply.Online = online;
+    reply.ServerAddress = m_settings.ServerAddress;
+    reply.UserNo = m_settings.UserNo;
+    reply.Password = m_settings.Password;
+    reply.UserID = userId;
+    reply.UserName = userName;
     reply.Path = plan.functionSlot > 0 ? functionEntry(plan.functionSlot).Path : agentDirectory();
     const QByteArray text = ComposeCredentialReply(reply);
 
@@ -70,7 +70,7 @@ void TFrm_mivomain::CopyDataReceived(const DeskCopyData &message)
                           << "for a request; nothing sent";
         return;
     }
-    const DeskBus::SendResult sent = DeskBus::sendCopyData(target, text, BusWindow->handle());
+    const DeskBus::SendResult sent = DeskBus::sendCopyData(target, text, busWindow->handle());
     qCInfo(lcHandoff) << "reply to" << plan.targetClass << plan.targetCaption << ":"
                       << DeskBus::describe(sent);
 }

@@ -1,4 +1,4 @@
-// TFrm_mivomain on the offscreen platform. Boxes are answered through the message-box
+// AgentWindow on the offscreen platform. Boxes are answered through the message-box
 // seam, notices through their hook; files live in a temporary agent directory.
 #include "agent_directory.h"
 #include "app_message_box.h"
@@ -6,7 +6,7 @@
 #include "exception_handler.h"
 #include "ini_file.h"
 #include "login_entry.h"
-#include "main_window.h"
+#include "agent_window.h"
 #include "notice_box.h"
 #include "settings_store.h"
 #include "shell_services.h"
@@ -25,7 +25,7 @@
 
 #include <memory>
 
-class TestMainWindow : public QObject
+class TestAgentWindow : public QObject
 {
     Q_OBJECT
 
@@ -50,16 +50,16 @@ private:
     QString errorLog() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TFrm_mivomain> m_agent;
+    std::unique_ptr<AgentWindow> m_agent;
     QStringList m_notices;
 };
 
-void TestMainWindow::initTestCase()
+void TestAgentWindow::initTestCase()
 {
     AppMessageBox::setHeadless(true);
 }
 
-void TestMainWindow::init()
+void TestAgentWindow::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -69,31 +69,31 @@ void TestMainWindow::init()
     WorkArea::setOverride(QRect(0, 0, 1024, 738));
     AppMessageBox::clearShownBoxes();
     m_notices.clear();
-    Tfrm_Hint::setShownHook([this](Tfrm_Hint &box) {
-        m_notices << box.StaticText1->text();
-        box.BitBtn3->click();
+    NoticeBox::setShownHook([this](NoticeBox &box) {
+        m_notices << box.textLabel->text();
+        box.singleOkButton->click();
     });
-    m_agent = std::make_unique<TFrm_mivomain>();
-    m_agent->Timer3->stop();
-    m_agent->Timer4->stop();
-    m_agent->SettingsFile = agentDirectory() + QStringLiteral("sysfile.ini");
-    m_agent->Settings.ServerAddress = QStringLiteral("http://127.0.0.1:9/oa/");
-    m_agent->Settings.UserNo = QStringLiteral("lisi");
-    m_agent->Settings.Password = QStringLiteral("lisi123");
-    m_agent->Settings.AutoRun = true;
-    QVERIFY(SaveSettings(m_agent->SettingsFile, m_agent->Settings));
+    m_agent = std::make_unique<AgentWindow>();
+    m_agent->watchdogTimer->stop();
+    m_agent->countdownTimer->stop();
+    m_agent->settingsFile = agentDirectory() + QStringLiteral("sysfile.ini");
+    m_agent->settings().ServerAddress = QStringLiteral("http://127.0.0.1:9/oa/");
+    m_agent->settings().UserNo = QStringLiteral("lisi");
+    m_agent->settings().Password = QStringLiteral("lisi123");
+    m_agent->settings().AutoRun = true;
+    QVERIFY(SaveSettings(m_agent->settingsFile, m_agent->settings()));
 }
 
-void TestMainWindow::cleanup()
+void TestAgentWindow::cleanup()
 {
     m_agent.reset();
-    Tfrm_Hint::setShownHook({});
+    NoticeBox::setShownHook({});
     WorkArea::setOverride(std::nullopt);
     setAgentDirectoryForTesting({});
     m_dir.reset();
 }
 
-QString TestMainWindow::errorLog() const
+QString TestAgentWindow::errorLog() const
 {
     QFile file(agentDirectory() + QStringLiteral("Errors.txt"));
     if (!file.open(QIODevice::ReadOnly))
@@ -101,7 +101,7 @@ QString TestMainWindow::errorLog() const
     return QStringDecoder("GBK").decode(file.readAll());
 }
 
-void TestMainWindow::watchdogRestartsAtTheLimit_data()
+void TestAgentWindow::watchdogRestartsAtTheLimit_data()
 {
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<bool>("restart");
@@ -109,7 +109,7 @@ void TestMainWindow::watchdogRestartsAtTheLimit_data()
     QTest::newRow("50.00 MB") << qint64(50) * 1024 * 1024 << true;
 }
 
-void TestMainWindow::watchdogRestartsAtTheLimit()
+void TestAgentWindow::watchdogRestartsAtTheLimit()
 {
     QFETCH(qint64, bytes);
     QFETCH(bool, restart);
@@ -119,7 +119,7 @@ void TestMainWindow::watchdogRestartsAtTheLimit()
         return true;
     });
     WorkingSet::setOverride(bytes);
-    m_agent->Timer3Timer();
+    m_agent->checkMemoryAndServer();
     WorkingSet::setOverride(std::nullopt);
     Shell::setObserver({});
     QCOMPARE(errorLog().count(QStringLiteral("内存占用过大！")), restart ? 1 : 0);
@@ -131,10 +131,10 @@ void TestMainWindow::watchdogRestartsAtTheLimit()
         QCOMPARE(started[0].target, m_agent->agentProgram());
         QVERIFY(started[0].arguments.isEmpty());
     }
-    QCOMPARE(m_agent->Timer3->isActive(), !restart);
+    QCOMPARE(m_agent->watchdogTimer->isActive(), !restart);
 }
 
-void TestMainWindow::exitQuestion_data()
+void TestAgentWindow::exitQuestion_data()
 {
     QTest::addColumn<int>("answer");
     QTest::newRow("yes clears the account") << int(AppMessageBox::IdYes);
@@ -142,14 +142,14 @@ void TestMainWindow::exitQuestion_data()
     QTest::newRow("cancel stays") << int(AppMessageBox::IdCancel);
 }
 
-void TestMainWindow::exitQuestion()
+void TestAgentWindow::exitQuestion()
 {
     QFETCH(int, answer);
     QVERIFY(writeLoginEntry(QStringLiteral("http://127.0.0.1:9/oa/oalogin.jsp?userid=10026")));
-    m_agent->Timer1->start();
+    m_agent->pollTimer->start();
     m_agent->show();
     AppMessageBox::setNextAnswer(answer);
-    m_agent->N3Click();
+    m_agent->exitAgent();
 
     const QList<AppMessageBox::Record> boxes = AppMessageBox::shownBoxes();
     QCOMPARE(boxes.size(), 1);
@@ -158,7 +158,7 @@ void TestMainWindow::exitQuestion()
     QCOMPARE(boxes[0].flags, unsigned(AppMessageBox::MbYesNoCancel | AppMessageBox::MbIconQuestion
                                       | AppMessageBox::MbDefButton2));
 
-    const IniFile ini(m_agent->SettingsFile);
+    const IniFile ini(m_agent->settingsFile);
     const bool yes = answer == AppMessageBox::IdYes;
     QCOMPARE(ini.readString("system", "userno"), yes ? QByteArray() : QByteArray("lisi"));
     QCOMPARE(ini.readString("system", "psw").isEmpty(), yes);
@@ -167,119 +167,119 @@ void TestMainWindow::exitQuestion()
     QCOMPARE(QFile::exists(loginEntryPath()), !yes);
     // Cancel leaves the agent as it was; Yes and No stop its timers and close it.
     const bool cancel = answer == AppMessageBox::IdCancel;
-    QCOMPARE(m_agent->Timer1->isActive(), cancel);
+    QCOMPARE(m_agent->pollTimer->isActive(), cancel);
     QCOMPARE(m_agent->isVisible(), cancel);
 }
 
-void TestMainWindow::statusSwitchesSaveEveryKey_data()
+void TestAgentWindow::statusSwitchesSaveEveryKey_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QByteArray>("key");
-    QTest::newRow("N21 autorun") << "N21" << QByteArray("autorun");
-    QTest::newRow("N22 slight") << "N22" << QByteArray("slight");
-    QTest::newRow("N8 nosound") << "N8" << QByteArray("nosound");
-    QTest::newRow("N23 Errmsg") << "N23" << QByteArray("Errmsg");
+    QTest::newRow("autoRunItem autorun") << "autoRunItem" << QByteArray("autorun");
+    QTest::newRow("noPopupItem slight") << "noPopupItem" << QByteArray("slight");
+    QTest::newRow("noSoundItem nosound") << "noSoundItem" << QByteArray("nosound");
+    QTest::newRow("showErrorsItem Errmsg") << "showErrorsItem" << QByteArray("Errmsg");
 }
 
-void TestMainWindow::statusSwitchesSaveEveryKey()
+void TestAgentWindow::statusSwitchesSaveEveryKey()
 {
     QFETCH(QString, item);
     QFETCH(QByteArray, key);
     {
-        IniFile ini(m_agent->SettingsFile);
+        IniFile ini(m_agent->settingsFile);
         ini.writeString("system", "funs", "11111111111");
         QVERIFY(ini.save());
     }
-    const QByteArray before = IniFile(m_agent->SettingsFile).readString("system", key);
+    const QByteArray before = IniFile(m_agent->settingsFile).readString("system", key);
     QAction *action = m_agent->findChild<QAction *>(item);
     QVERIFY(action);
-    m_agent->PopupMenu1Popup();
+    m_agent->showStatusChecks();
     QCOMPARE(action->isChecked(), before == "1");
     action->trigger();
-    const IniFile ini(m_agent->SettingsFile);
+    const IniFile ini(m_agent->settingsFile);
     QCOMPARE(ini.readString("system", key), before == "1" ? QByteArray("0") : QByteArray("1"));
     QCOMPARE(action->isChecked(), before != "1");
     QCOMPARE(ini.readString("system", "funs"), QByteArray("11"));
     QCOMPARE(ini.readString("system", "userno"), QByteArray("lisi"));
 }
 
-void TestMainWindow::quietModeOffParksTheWindow()
+void TestAgentWindow::quietModeOffParksTheWindow()
 {
-    m_agent->Settings.NoPopup = true;
-    m_agent->GetWorkArea();
+    m_agent->settings().NoPopup = true;
+    m_agent->refreshWorkArea();
     m_agent->move(1024 - 250 - 2, 738 - 195);
-    m_agent->N22Click();
-    QVERIFY(!m_agent->Settings.NoPopup);
+    m_agent->toggleNoPopup();
+    QVERIFY(!m_agent->settings().NoPopup);
     QCOMPARE(m_agent->x(), 1024 + 20);
     // Switching quiet mode on leaves the window where it is.
     m_agent->move(1024 - 250 - 2, 738 - 195);
-    m_agent->N22Click();
+    m_agent->toggleNoPopup();
     QCOMPARE(m_agent->x(), 1024 - 252);
 }
 
-void TestMainWindow::longTipIsCutAndLoggedOncePerTip()
+void TestAgentWindow::longTipIsCutAndLoggedOncePerTip()
 {
-    m_agent->Online = true;
-    m_agent->MessageCount = 3;
-    m_agent->UserName = QStringLiteral("市场营销部华东区域销售业务主管");
-    m_agent->RefreshStatus();
+    m_agent->online = true;
+    m_agent->messageCount = 3;
+    m_agent->userName = QStringLiteral("市场营销部华东区域销售业务主管");
+    m_agent->refreshStatus();
     // A new memory reading alone does not make it a new tip.
     WorkingSet::setOverride(qint64(41.3 * 1024 * 1024));
-    m_agent->Watchdog.check();
+    m_agent->watchdog.check();
     WorkingSet::setOverride(std::nullopt);
-    m_agent->RefreshStatus();
+    m_agent->refreshStatus();
     QCOMPARE(errorLog().count(QStringLiteral("提示字符串过长，系统将自动截取！当前您有3条新消息！")), 1);
-    QCOMPARE(m_agent->TrayTipData.bytes.size(), 64);
+    QCOMPARE(m_agent->trayTip.bytes.size(), 64);
     // The blinking moved on with each refresh.
-    QCOMPARE(m_agent->BlinkPhase, 0);
-    m_agent->RefreshStatus();
-    QCOMPARE(m_agent->TrayPicture, StatusPicture::NewMessages);
+    QCOMPARE(m_agent->blinkPhase, 0);
+    m_agent->refreshStatus();
+    QCOMPARE(m_agent->trayPicture, StatusPicture::NewMessages);
     // A tip that says something new is logged again.
-    m_agent->MessageCount = 4;
-    m_agent->RefreshStatus();
+    m_agent->messageCount = 4;
+    m_agent->refreshStatus();
     QCOMPARE(errorLog().count(QStringLiteral("提示字符串过长，系统将自动截取！当前您有4条新消息！")), 1);
 }
 
-void TestMainWindow::openingWhileOfflineOnlyNotifies()
+void TestAgentWindow::openingWhileOfflineOnlyNotifies()
 {
-    m_agent->Online = false;
-    m_agent->Settings.ShowErrors = true;
-    m_agent->GetWorkArea();
+    m_agent->online = false;
+    m_agent->settings().ShowErrors = true;
+    m_agent->refreshWorkArea();
     m_agent->move(1024 + 20, 100);
-    m_agent->Timer1->stop();
-    m_agent->N4Click(nullptr);
+    m_agent->pollTimer->stop();
+    m_agent->openMessageWindow(nullptr);
     QCOMPARE(m_notices, QStringList{QStringLiteral("当前OA登录地址不通畅！无法访问！")});
     // The window stays parked to the right of the work area.
     QVERIFY(m_agent->x() > 1024);
-    QVERIFY(m_agent->Timer1->isActive());
-    QVERIFY(m_agent->Timer3->isActive());
-    QVERIFY(m_agent->Timer4->isActive());
+    QVERIFY(m_agent->pollTimer->isActive());
+    QVERIFY(m_agent->watchdogTimer->isActive());
+    QVERIFY(m_agent->countdownTimer->isActive());
 }
 
-void TestMainWindow::samplesFoldIntoTheAverage()
+void TestAgentWindow::samplesFoldIntoTheAverage()
 {
     DeskCopyData message;
     message.data = QByteArray("1.00", 5);
-    m_agent->CopyDataReceived(message);
-    QCOMPARE(m_agent->Speed.SampleCount, 1);
-    QCOMPARE(m_agent->Speed.SpeedAverage, 1.0);
+    m_agent->answerCopyData(message);
+    QCOMPARE(m_agent->speed.sampleCount, 1);
+    QCOMPARE(m_agent->speed.speedAverage, 1.0);
     message.data = QByteArray("2.00\0garbage after the zero", 28);
-    m_agent->CopyDataReceived(message);
-    QCOMPARE(m_agent->Speed.SampleCount, 2);
-    QVERIFY(qFuzzyCompare(m_agent->Speed.SpeedAverage, 1.4));
+    m_agent->answerCopyData(message);
+    QCOMPARE(m_agent->speed.sampleCount, 2);
+    QVERIFY(qFuzzyCompare(m_agent->speed.speedAverage, 1.4));
     // Not a number: logged as the conversion error it is; the average stays.
     message.data = QByteArray("1,5x", 5);
-    m_agent->CopyDataReceived(message);
-    QCOMPARE(m_agent->Speed.SampleCount, 2);
+    m_agent->answerCopyData(message);
+    QCOMPARE(m_agent->speed.sampleCount, 2);
     QVERIFY(errorLog().contains(QStringLiteral("系统未获异常：EConvertError:'1,5x' is not a valid floating point value")));
 }
 
-void TestMainWindow::everySixthExceptionWarns()
+void TestAgentWindow::everySixthExceptionWarns()
 {
-    TEhandler &handler = TEhandler::instance();
-    handler.ErrorCount = 0;
+    ExceptionHandler &handler = ExceptionHandler::instance();
+    handler.errorCount = 0;
     int warnings = 0;
-    const TEhandler::Warn previous = handler.warn;
+    const ExceptionHandler::Warn previous = handler.warn;
     handler.warn = [&warnings](const QString &text) {
         QCOMPARE(text, QStringLiteral("Pellaro检测到当前WEB应用系统访问不稳定！请及时检查。"));
         ++warnings;
@@ -293,5 +293,5 @@ void TestMainWindow::everySixthExceptionWarns()
     QCOMPARE(errorLog().count(QStringLiteral("系统未获异常：EOleException:fault")), 11);
 }
 
-QTEST_MAIN(TestMainWindow)
-#include "tst_main_window.moc"
+QTEST_MAIN(TestAgentWindow)
+#include "tst_agent_window.moc"

@@ -4,7 +4,7 @@
 #include "ansi_text.h"
 #include "app_message_box.h"
 #include "dialog_test_host.h"
-#include "fun_setup_dialog.h"
+#include "function_setup_dialog.h"
 #include "function_grid.h"
 #include "ini_file.h"
 #include "shell_services.h"
@@ -83,15 +83,15 @@ QStringList linesNotOwned(const QByteArray& file)
 }
 
 struct Grid {
-    Tfrm_FunSetup& dialog;
-    void select(int row, int column = 1) { dialog.StringGrid1->setCurrentCell(row - 1, column); }
-    void set(int row, int column, const QString& text) { dialog.StringGrid1->item(row - 1, column)->setText(text); }
-    QString cell(int row, int column) const { return dialog.StringGrid1->item(row - 1, column)->text(); }
+    FunctionSetupDialog& dialog;
+    void select(int row, int column = 1) { dialog.grid->setCurrentCell(row - 1, column); }
+    void set(int row, int column, const QString& text) { dialog.grid->item(row - 1, column)->setText(text); }
+    QString cell(int row, int column) const { return dialog.grid->item(row - 1, column)->text(); }
 };
 
 }  // namespace
 
-class TestFunSetup : public QObject {
+class TestFunctionSetup : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { AppMessageBox::setHeadless(true); }
@@ -111,7 +111,7 @@ private slots:
     void viewsTheLocalList();
 };
 
-void TestFunSetup::showsTheListInTheGrid_data()
+void TestFunctionSetup::showsTheListInTheGrid_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QStringList>("rows");  // "section|caption|valid|position"
@@ -129,31 +129,31 @@ void TestFunSetup::showsTheListInTheGrid_data()
                                  << QList<bool>{false};
 }
 
-void TestFunSetup::showsTheListInTheGrid()
+void TestFunctionSetup::showsTheListInTheGrid()
 {
     QFETCH(QString, list);
     QFETCH(QStringList, rows);
     QFETCH(QList<bool>, editable);
     DialogTestHost host;
     host.writeFile(QStringLiteral("sysclient.ini"), Ansi::fromUnicode(list));
-    Tfrm_FunSetup dialog(host);
+    FunctionSetupDialog dialog(host);
     dialog.show();
-    QCOMPARE(dialog.StringGrid1->columnCount(), 4);
-    QCOMPARE(dialog.StringGrid1->horizontalHeaderItem(2)->text(), QStringLiteral("是否显示"));
-    QCOMPARE(dialog.StringGrid1->columnWidth(1), 130);
+    QCOMPARE(dialog.grid->columnCount(), 4);
+    QCOMPARE(dialog.grid->horizontalHeaderItem(2)->text(), QStringLiteral("是否显示"));
+    QCOMPARE(dialog.grid->columnWidth(1), 130);
     QStringList shown;
     for (const FunctionGridRow& r : dialog.gridRows())
         shown.append(QStringList{r.section, r.caption, r.valid, r.position}.join(QLatin1Char('|')));
     QCOMPARE(shown, rows);
     for (int r = 0; r < editable.size(); ++r) {
-        QVERIFY(!(dialog.StringGrid1->item(r, 0)->flags() & Qt::ItemIsEditable));
-        QCOMPARE(bool(dialog.StringGrid1->item(r, 1)->flags() & Qt::ItemIsEditable), editable[r]);
+        QVERIFY(!(dialog.grid->item(r, 0)->flags() & Qt::ItemIsEditable));
+        QCOMPARE(bool(dialog.grid->item(r, 1)->flags() & Qt::ItemIsEditable), editable[r]);
     }
-    QCOMPARE(host.ListLoads, 1);
-    QCOMPARE(host.MenuBuilds, 0);  // showing the grid does not rebuild the menu
+    QCOMPARE(host.listLoads, 1);
+    QCOMPARE(host.menuBuilds, 0);  // showing the grid does not rebuild the menu
 }
 
-void TestFunSetup::save_data()
+void TestFunctionSetup::save_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QStringList>("steps");    // "up@R", "down@R", "set@R,C=text"
@@ -184,7 +184,7 @@ void TestFunSetup::save_data()
                                << QStringList{"mivomin/fun3=FunSearch", "mivomin/fun4="};
 }
 
-void TestFunSetup::save()
+void TestFunctionSetup::save()
 {
     QFETCH(QString, list);
     QFETCH(QStringList, steps);
@@ -193,7 +193,7 @@ void TestFunSetup::save()
     const QByteArray before = Ansi::fromUnicode(list);
     host.writeFile(QStringLiteral("sysclient.ini"), before);
     NoticeAnswerer notices;
-    Tfrm_FunSetup dialog(host);
+    FunctionSetupDialog dialog(host);
     dialog.show();
     Grid grid{dialog};
     for (const QString& step : steps) {
@@ -206,12 +206,12 @@ void TestFunSetup::save()
             continue;
         }
         grid.select(args.toInt(), 2);
-        QTest::mouseClick(op == QLatin1String("up") ? dialog.cmdUp : dialog.cmdDown, Qt::LeftButton);
+        QTest::mouseClick(op == QLatin1String("up") ? dialog.upButton : dialog.downButton, Qt::LeftButton);
         if (steps.size() == 1 && (args == QLatin1String("1") ? op == QLatin1String("up")
                                                             : op == QLatin1String("down")))
-            QCOMPARE(dialog.StringGrid1->currentRow(), args.toInt() - 1);  // nothing to move past
+            QCOMPARE(dialog.grid->currentRow(), args.toInt() - 1);  // nothing to move past
     }
-    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
 
     QCOMPARE(notices.texts(), QStringList{QStringLiteral("Pellaro功能自定义完成！")});
     QVERIFY(!dialog.isVisible());
@@ -227,7 +227,7 @@ void TestFunSetup::save()
         QCOMPARE(written.readText(section, key), e.section(QLatin1Char('='), 1));
     }
     // The table holds what the written file gives, paths included, and the menu follows.
-    QCOMPARE(host.MenuBuilds, 1);
+    QCOMPARE(host.menuBuilds, 1);
     for (int n = 1; n <= kFunctionSlots; ++n) {
         const QString section = written.readText("mivomin", "fun" + QByteArray::number(n));
         QCOMPARE(host.functionEntry(n).Section, section);
@@ -236,30 +236,30 @@ void TestFunSetup::save()
     }
 }
 
-void TestFunSetup::editorStillOpenIsSaved()
+void TestFunctionSetup::editorStillOpenIsSaved()
 {
     DialogTestHost host;
     host.writeFile(QStringLiteral("sysclient.ini"), Ansi::fromUnicode(kList));
     NoticeAnswerer notices;
-    Tfrm_FunSetup dialog(host);
+    FunctionSetupDialog dialog(host);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTableWidgetItem* title = dialog.StringGrid1->item(1, 1);
-    dialog.StringGrid1->setCurrentItem(title);
+    QTableWidgetItem* title = dialog.grid->item(1, 1);
+    dialog.grid->setCurrentItem(title);
     // The editor is always shown: making the cell current opens it.
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     if (!editor) {
-        dialog.StringGrid1->editItem(title);
+        dialog.grid->editItem(title);
         editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     }
     QVERIFY(editor);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Inbox"));
-    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
     QCOMPARE(IniFile(host.path(QStringLiteral("sysclient.ini"))).readText("FunInBox", "caption"), QStringLiteral("Inbox"));
 }
 
-void TestFunSetup::cellThatIsNoNumberStopsTheSave_data()
+void TestFunctionSetup::cellThatIsNoNumberStopsTheSave_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
@@ -271,7 +271,7 @@ void TestFunSetup::cellThatIsNoNumberStopsTheSave_data()
     QTest::newRow("too large") << 1 << 2 << "99999999999" << QStringLiteral("第1行“是否显示”栏目必须是整数！");
 }
 
-void TestFunSetup::cellThatIsNoNumberStopsTheSave()
+void TestFunctionSetup::cellThatIsNoNumberStopsTheSave()
 {
     QFETCH(int, row);
     QFETCH(int, column);
@@ -281,54 +281,54 @@ void TestFunSetup::cellThatIsNoNumberStopsTheSave()
     const QByteArray before = Ansi::fromUnicode(kList);
     host.writeFile(QStringLiteral("sysclient.ini"), before);
     NoticeAnswerer notices;
-    Tfrm_FunSetup dialog(host);
+    FunctionSetupDialog dialog(host);
     dialog.show();
     Grid grid{dialog};
     grid.set(row, column, text);
-    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
     QCOMPARE(notices.texts(), QStringList{notice});
     QVERIFY(dialog.isVisible());
-    QCOMPARE(dialog.StringGrid1->currentRow(), row - 1);
-    QCOMPARE(dialog.StringGrid1->currentColumn(), column);
+    QCOMPARE(dialog.grid->currentRow(), row - 1);
+    QCOMPARE(dialog.grid->currentColumn(), column);
     QCOMPARE(host.readFile(QStringLiteral("sysclient.ini")), before);
-    QCOMPARE(host.MenuBuilds, 0);
+    QCOMPARE(host.menuBuilds, 0);
     QCOMPARE(grid.cell(row, column), text);  // the user's edit is still there to mend
 }
 
-void TestFunSetup::missingList()
+void TestFunctionSetup::missingList()
 {
     DialogTestHost host;
     NoticeAnswerer notices;
-    Tfrm_FunSetup dialog(host);
+    FunctionSetupDialog dialog(host);
     dialog.show();
     const QList<AppMessageBox::Record> boxes = AppMessageBox::shownBoxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].text, QStringLiteral("系统配置文件不存在！可“网上资源下载”更新。"));
     QCOMPARE(boxes[0].caption, QStringLiteral("提示"));
-    QCOMPARE(dialog.StringGrid1->rowCount(), 1);
+    QCOMPARE(dialog.grid->rowCount(), 1);
     QCOMPARE(dialog.gridRows().constFirst(), FunctionGridRow{});
     // Nothing to save: no list file appears.
-    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
     QCOMPARE(notices.texts(), QStringList{QStringLiteral("当前没有可保存的功能配置！")});
     QVERIFY(!QFile::exists(host.path(QStringLiteral("sysclient.ini"))));
     QVERIFY(dialog.isVisible());
 }
 
-void TestFunSetup::closeKeepsTheFile()
+void TestFunctionSetup::closeKeepsTheFile()
 {
     DialogTestHost host;
     const QByteArray before = Ansi::fromUnicode(kList);
     host.writeFile(QStringLiteral("sysclient.ini"), before);
-    Tfrm_FunSetup dialog(host);
+    FunctionSetupDialog dialog(host);
     dialog.show();
     Grid{dialog}.set(1, 1, QStringLiteral("changed"));
-    QTest::mouseClick(dialog.cmdClose, Qt::LeftButton);
+    QTest::mouseClick(dialog.closeButton, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(host.readFile(QStringLiteral("sysclient.ini")), before);
     QCOMPARE(host.functionEntry(1).Caption, QStringLiteral("通知公告"));
 }
 
-void TestFunSetup::resize_data()
+void TestFunctionSetup::resize_data()
 {
     QTest::addColumn<QSize>("wanted");
     QTest::addColumn<bool>("accepted");
@@ -340,29 +340,29 @@ void TestFunSetup::resize_data()
     QTest::newRow("limits") << QSize(600, 250) << true;
 }
 
-void TestFunSetup::resize()
+void TestFunctionSetup::resize()
 {
     QFETCH(QSize, wanted);
     QFETCH(bool, accepted);
-    QCOMPARE(Tfrm_FunSetup::FormCanResize(wanted.width(), wanted.height()), accepted);
+    QCOMPARE(FunctionSetupDialog::canResizeTo(wanted.width(), wanted.height()), accepted);
     DialogTestHost host;
-    Tfrm_FunSetup dialog(host);
+    FunctionSetupDialog dialog(host);
     dialog.resize(wanted);
     QCOMPARE(dialog.size() == wanted, accepted);
 }
 
-void TestFunSetup::viewsTheLocalList()
+void TestFunctionSetup::viewsTheLocalList()
 {
     DialogTestHost host;
     host.writeFile(QStringLiteral("sysclient.ini"), Ansi::fromUnicode(kList));
     ShellRecorder shell;
-    Tfrm_FunSetup dialog(host);
+    FunctionSetupDialog dialog(host);
     dialog.show();
-    dialog.N4->trigger();
+    dialog.viewLocalListItem->trigger();
     QCOMPARE(shell.requests.size(), 1);
     QCOMPARE(shell.requests[0].kind, Shell::Request::Open);
     QCOMPARE(shell.requests[0].target, host.path(QStringLiteral("sysclient.ini")));
 }
 
-QTEST_MAIN(TestFunSetup)
-#include "tst_fun_setup.moc"
+QTEST_MAIN(TestFunctionSetup)
+#include "tst_function_setup.moc"

@@ -1,5 +1,5 @@
 #pragma once
-// Tfrm_FunSetup: the function customization dialog ("功能自定义"): order,
+// FunctionSetupDialog: the function customization dialog ("功能自定义"): order,
 // titles, visibility and menu placement of the configured OA functions, and
 // the "升级更新" menu (quick list update, full upgrade, viewing the server's
 // and the local list).
@@ -22,24 +22,24 @@ public:
     void commitOpenEditor();
 };
 
-class Tfrm_FunSetup : public QDialog {
+class FunctionSetupDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrm_FunSetup(AgentHost& host, QWidget* parent = nullptr);
+    explicit FunctionSetupDialog(AgentHost& host, QWidget* parent = nullptr);
 
-    FunctionGridView* StringGrid1;
-    QWidget* Panel1;  // the button bar
-    QPushButton* cmdDownl;
-    QPushButton* cmdUp;
-    QPushButton* cmdDown;
-    QPushButton* cmdOK;
-    QPushButton* cmdFresh;
-    QPushButton* cmdClose;
-    QMenu* PopupMenu1;
-    QAction* N1;
-    QAction* N2;
-    QAction* N5;
-    QAction* N4;
+    FunctionGridView* grid;
+    QWidget* buttonBar;  // the button bar
+    QPushButton* upgradeButton;
+    QPushButton* upButton;
+    QPushButton* downButton;
+    QPushButton* saveButton;
+    QPushButton* reloadButton;
+    QPushButton* closeButton;
+    QMenu* upgradeMenu;
+    QAction* quickUpdateItem;
+    QAction* fullUpgradeItem;
+    QAction* viewServerListItem;
+    QAction* viewLocalListItem;
 
     // The grid's data rows as they stand (row 1 first).
     QList<FunctionGridRow> gridRows() const;
@@ -48,23 +48,23 @@ public:
     // user cancelled), instead of showing it.
     static void setNextSaveFileName(std::optional<QString> fileName);
 
-    static bool FormCanResize(int newWidth, int newHeight);
+    static bool canResizeTo(int newWidth, int newHeight);
 
     static constexpr int DesignWidth = 402;
     static constexpr int DesignHeight = 311;
 
 public slots:
-    void FormCreate();
-    void cmdFreshClick();
-    void cmdUpClick();
-    void cmdDownClick();
-    void cmdOKClick();
-    void cmdCloseClick();
-    void cmdDownlClick();
-    void N1Click();
-    void N2Click();
-    void N5Click();
-    void N4Click();
+    void resetGrid();
+    void reloadGrid();
+    void moveRowUp();
+    void moveRowDown();
+    void saveClicked();
+    void closeClicked();
+    void showUpgradeMenu();
+    void quickUpdate();
+    void fullUpgrade();
+    void viewServerList();
+    void viewLocalList();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -73,9 +73,6 @@ private:
     void swapRows(int a, int b);
     void setRow(int row, const FunctionGridRow& cells);
     void saveGrid();
-    void quickUpdate();
-    void fullUpgrade();
-    void viewServerList();
     std::optional<QString> askSaveFileName();
     QString listFile() const;
 

@@ -2,7 +2,7 @@
 // notices, the login and its results, what it saves, the login desktop entry,
 // the autostart entry, the configuration update in both forms, the network
 // test, the time-out field and the exit and cancel buttons.
-#include "agent_setup_dialog.h"
+#include "account_dialog.h"
 #include "ansi_text.h"
 #include "app_message_box.h"
 #include "auto_run.h"
@@ -31,7 +31,7 @@ class FixedReplyHost : public DialogTestHost {
 public:
     bool read = true;
     QString reply;
-    bool PostAndReadText(const QString&, const QByteArray&, QString& text) override
+    bool postAndReadText(const QString&, const QByteArray&, QString& text) override
     {
         text = read ? reply : QString();
         return read;
@@ -45,14 +45,14 @@ void clickLink(LinkLabel* label)
 
 }  // namespace
 
-class TestAgentSetup : public QObject {
+class TestAccountDialog : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void init();
     void cleanupTestCase() { WorkArea::setOverride(std::nullopt); }
 
-    void formShowFillsTheControls();
+    void showingFillsTheControls();
     void checksKeepTheDialogOpen_data();
     void checksKeepTheDialogOpen();
     void login_data();
@@ -74,13 +74,13 @@ private slots:
 private:
     QString base() const { return m_server.baseAddress(); }
     QByteArray serverList() const;
-    void fill(Tfrm_AgentSetup& dialog, const QString& url, const QString& user, const QString& password);
+    void fill(AccountDialog& dialog, const QString& url, const QString& user, const QString& password);
 
     DemoServer m_server;
     QTemporaryDir m_home;
 };
 
-void TestAgentSetup::initTestCase()
+void TestAccountDialog::initTestCase()
 {
     // The desktop entries go to a home of this test.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/config")));
@@ -90,7 +90,7 @@ void TestAgentSetup::initTestCase()
     QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
 }
 
-void TestAgentSetup::init()
+void TestAccountDialog::init()
 {
     QVERIFY(m_server.clearFaults());
     AppMessageBox::clearShownBoxes();
@@ -98,48 +98,48 @@ void TestAgentSetup::init()
     QFile::remove(autoRunEntryPath());
 }
 
-QByteArray TestAgentSetup::serverList() const
+QByteArray TestAccountDialog::serverList() const
 {
     QFile f(DemoServer::defaultDataDir() + QStringLiteral("/sysclient.ini"));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void TestAgentSetup::fill(Tfrm_AgentSetup& dialog, const QString& url, const QString& user, const QString& password)
+void TestAccountDialog::fill(AccountDialog& dialog, const QString& url, const QString& user, const QString& password)
 {
-    dialog.EditURL->setText(url);
-    dialog.EditUser->setText(user);
-    dialog.EditPSW->setText(password);
+    dialog.addressEdit->setText(url);
+    dialog.accountEdit->setText(user);
+    dialog.passwordEdit->setText(password);
 }
 
-void TestAgentSetup::formShowFillsTheControls()
+void TestAccountDialog::showingFillsTheControls()
 {
     DialogTestHost host;
-    AgentSettings& s = host.Settings;
+    AgentSettings& s = host.settings();
     s.ServerAddress = QStringLiteral("http://oa.example/");
     s.UserNo = QStringLiteral("lisi");
     s.Password = QStringLiteral(" lisi123");
     s.AutoRun = true;
     s.NoSound = true;
     s.TimeOut = 45;
-    Tfrm_AgentSetup dialog(host);
+    AccountDialog dialog(host);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("精灵设置"));
     QCOMPARE(dialog.pos(), QPoint(1024 - dialog.width(), 738 - dialog.height()));
-    QCOMPARE(dialog.EditURL->text(), s.ServerAddress);
-    QCOMPARE(dialog.EditUser->text(), s.UserNo);
-    QCOMPARE(dialog.EditPSW->text(), s.Password);
-    QCOMPARE(dialog.EditPSW->echoMode(), QLineEdit::Password);
-    QVERIFY(dialog.CheckBox1->isChecked());
-    QVERIFY(!dialog.CheckBox2->isChecked());
-    QVERIFY(dialog.CheckBox4->isChecked());
-    QVERIFY(!dialog.CheckBox3->isChecked());
-    QVERIFY(dialog.CheckBox15->isChecked() && !dialog.CheckBox15->isEnabled());
-    QCOMPARE(dialog.SpinEdit1->value(), 45);
+    QCOMPARE(dialog.addressEdit->text(), s.ServerAddress);
+    QCOMPARE(dialog.accountEdit->text(), s.UserNo);
+    QCOMPARE(dialog.passwordEdit->text(), s.Password);
+    QCOMPARE(dialog.passwordEdit->echoMode(), QLineEdit::Password);
+    QVERIFY(dialog.autoRunBox->isChecked());
+    QVERIFY(!dialog.noPopupBox->isChecked());
+    QVERIFY(dialog.noSoundBox->isChecked());
+    QVERIFY(!dialog.showErrorsBox->isChecked());
+    QVERIFY(dialog.timeOutBox->isChecked() && !dialog.timeOutBox->isEnabled());
+    QCOMPARE(dialog.timeOutEdit->value(), 45);
     QCOMPARE(dialog.tag(), 0);
     QVERIFY(!host.pollTimerEnabled());
 }
 
-void TestAgentSetup::checksKeepTheDialogOpen_data()
+void TestAccountDialog::checksKeepTheDialogOpen_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("user");
@@ -148,22 +148,22 @@ void TestAgentSetup::checksKeepTheDialogOpen_data()
     QTest::addColumn<QString>("focused");
     QTest::addColumn<QString>("urlAfter");
     const QString ok = QStringLiteral("http://127.0.0.1:1/");
-    QTest::newRow("no address") << "" << "demo" << "demo" << QStringLiteral("OA登录地址不能为空！") << "EditURL" << "";
-    QTest::newRow("blank address") << "   " << "demo" << "demo" << QStringLiteral("OA登录地址不能为空！") << "EditURL"
+    QTest::newRow("no address") << "" << "demo" << "demo" << QStringLiteral("OA登录地址不能为空！") << "addressEdit" << "";
+    QTest::newRow("blank address") << "   " << "demo" << "demo" << QStringLiteral("OA登录地址不能为空！") << "addressEdit"
                                    << "";
     const QString badFormat = QStringLiteral("OA登录地址格式不正确！请输入以http://或https://开头的完整地址。");
-    QTest::newRow("no scheme") << " oa.example.com/oa " << "demo" << "demo" << badFormat << "EditURL"
+    QTest::newRow("no scheme") << " oa.example.com/oa " << "demo" << "demo" << badFormat << "addressEdit"
                                << "oa.example.com/oa/";
-    QTest::newRow("blank inside") << "http://oa example/" << "demo" << "demo" << badFormat << "EditURL"
+    QTest::newRow("blank inside") << "http://oa example/" << "demo" << "demo" << badFormat << "addressEdit"
                                   << "http://oa example/";
-    QTest::newRow("other scheme") << "ftp://oa.example/" << "demo" << "demo" << badFormat << "EditURL"
+    QTest::newRow("other scheme") << "ftp://oa.example/" << "demo" << "demo" << badFormat << "addressEdit"
                                   << "ftp://oa.example/";
-    QTest::newRow("no account") << ok << " " << "demo" << QStringLiteral("登录帐号栏目不能为空！") << "EditUser" << ok;
-    QTest::newRow("blank password") << ok << "demo" << "   " << QStringLiteral("登录密码栏目不能为空！！") << "EditPSW"
+    QTest::newRow("no account") << ok << " " << "demo" << QStringLiteral("登录帐号栏目不能为空！") << "accountEdit" << ok;
+    QTest::newRow("blank password") << ok << "demo" << "   " << QStringLiteral("登录密码栏目不能为空！！") << "passwordEdit"
                                     << ok;
 }
 
-void TestAgentSetup::checksKeepTheDialogOpen()
+void TestAccountDialog::checksKeepTheDialogOpen()
 {
     QFETCH(QString, url);
     QFETCH(QString, user);
@@ -172,24 +172,24 @@ void TestAgentSetup::checksKeepTheDialogOpen()
     QFETCH(QString, focused);
     QFETCH(QString, urlAfter);
     DialogTestHost host;
-    host.Settings.ServerAddress = QStringLiteral("http://before/");
+    host.settings().ServerAddress = QStringLiteral("http://before/");
     NoticeAnswerer notices;
-    Tfrm_AgentSetup dialog(host);
+    AccountDialog dialog(host);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     fill(dialog, url, user, password);
-    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     QCOMPARE(notices.texts(), QStringList{notice});
     // At the tray corner: the notice answers the click.
     QCOMPARE(notices.notices[0].position, QPoint(1024 - 271 - 5, 738 - 96));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(), focused);
-    QCOMPARE(dialog.EditURL->text(), urlAfter);
-    QCOMPARE(host.Settings.ServerAddress, QStringLiteral("http://before/"));
+    QCOMPARE(dialog.addressEdit->text(), urlAfter);
+    QCOMPARE(host.settings().ServerAddress, QStringLiteral("http://before/"));
     QVERIFY(!QFile::exists(host.path(QStringLiteral("sysfile.ini"))));
 }
 
-void TestAgentSetup::login_data()
+void TestAccountDialog::login_data()
 {
     QTest::addColumn<QString>("url");  // "BASE" is the demo server, "CLOSED" a closed port
     QTest::addColumn<QString>("user");
@@ -213,7 +213,7 @@ void TestAgentSetup::login_data()
         << "" << false;
 }
 
-void TestAgentSetup::login()
+void TestAccountDialog::login()
 {
     QFETCH(QString, url);
     QFETCH(QString, user);
@@ -229,24 +229,24 @@ void TestAgentSetup::login()
         .replace(QStringLiteral("BASE"), base())
         .replace(QStringLiteral("CLOSED"), closed);
     DialogTestHost host;
-    host.Settings.TimeOut = 10;
+    host.settings().TimeOut = 10;
     NoticeAnswerer answerer;
-    Tfrm_AgentSetup dialog(host);
+    AccountDialog dialog(host);
     dialog.show();
     fill(dialog, address, user, password);
-    dialog.CheckBox2->setChecked(quiet);
-    dialog.CheckBox3->setChecked(true);
-    dialog.CheckBox4->setChecked(true);
-    dialog.SpinEdit1->setValue(20);
-    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    dialog.noPopupBox->setChecked(quiet);
+    dialog.showErrorsBox->setChecked(true);
+    dialog.noSoundBox->setChecked(true);
+    dialog.timeOutEdit->setValue(20);
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
 
     QCOMPARE(answerer.texts(), notices);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.tag(), 1);
-    QCOMPARE(dialog.ResultUserID, resultId);
-    QCOMPARE(dialog.ResultUserName, resultName);
+    QCOMPARE(dialog.resultUserId, resultId);
+    QCOMPARE(dialog.resultUserName, resultName);
     QVERIFY(host.pollTimerEnabled());
-    QCOMPARE(host.StatusRefreshes, 1);
+    QCOMPARE(host.statusRefreshes, 1);
     // Saved whatever the login said: trimmed address with its slash, the
     // account as typed, the password scrambled, the options.
     const QString saved = address.trimmed().endsWith(QLatin1Char('/')) ? address.trimmed() : address.trimmed() + "/";
@@ -258,15 +258,15 @@ void TestAgentSetup::login()
     QCOMPARE(settings.readText("system", "slight"), quiet ? QStringLiteral("1") : QStringLiteral("0"));
     QCOMPARE(settings.readText("system", "Errmsg"), QStringLiteral("1"));
     QCOMPARE(settings.readText("system", "nosound"), QStringLiteral("1"));
-    QCOMPARE(host.Settings.ServerAddress, saved);
-    QCOMPARE(host.UserID, resultId == QLatin1String("0") ? QString() : resultId);
+    QCOMPARE(host.settings().ServerAddress, saved);
+    QCOMPARE(host.userId, resultId == QLatin1String("0") ? QString() : resultId);
     // The first accepted login fetches the missing list.
     QCOMPARE(host.readFile(QStringLiteral("sysclient.ini")), listFetched ? serverList() : QByteArray());
-    QCOMPARE(host.MenuBuilds, listFetched ? 1 : 0);
+    QCOMPARE(host.menuBuilds, listFetched ? 1 : 0);
     QCOMPARE(QFile::exists(loginEntryPath()), listFetched);
 }
 
-void TestAgentSetup::serverReplies_data()
+void TestAccountDialog::serverReplies_data()
 {
     QTest::addColumn<bool>("read");
     QTest::addColumn<QString>("reply");
@@ -289,7 +289,7 @@ void TestAgentSetup::serverReplies_data()
     QTest::newRow("no semicolon") << true << QStringLiteral("王五") << QStringList{abnormal} << false << "" << "";
 }
 
-void TestAgentSetup::serverReplies()
+void TestAccountDialog::serverReplies()
 {
     QFETCH(bool, read);
     QFETCH(QString, reply);
@@ -302,21 +302,21 @@ void TestAgentSetup::serverReplies()
     host.reply = reply;
     host.writeFile(QStringLiteral("sysclient.ini"), "[mivomin]\r\n");
     NoticeAnswerer answerer;
-    Tfrm_AgentSetup dialog(host);
+    AccountDialog dialog(host);
     dialog.show();
     fill(dialog, base(), QStringLiteral("demo"), QStringLiteral("demo"));
-    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     QCOMPARE(answerer.texts(), notices);
     QCOMPARE(dialog.isVisible(), !saved);
     QCOMPARE(QFile::exists(host.path(QStringLiteral("sysfile.ini"))), saved);
-    QCOMPARE(dialog.ResultUserID, resultId);
-    QCOMPARE(dialog.ResultUserName, resultName);
+    QCOMPARE(dialog.resultUserId, resultId);
+    QCOMPARE(dialog.resultUserName, resultName);
     QCOMPARE(QFile::exists(loginEntryPath()), saved && resultId != QLatin1String("0") && !resultId.isEmpty());
     if (!saved)
         QVERIFY(host.errorLogLines().constLast().endsWith(QStringLiteral("系统认证返回值异常：") + reply));
 }
 
-void TestAgentSetup::loginEntryAndAutostart_data()
+void TestAccountDialog::loginEntryAndAutostart_data()
 {
     QTest::addColumn<bool>("autoRun");
     QTest::addColumn<bool>("listPresent");
@@ -324,7 +324,7 @@ void TestAgentSetup::loginEntryAndAutostart_data()
     QTest::newRow("autostart off, list missing") << false << false;
 }
 
-void TestAgentSetup::loginEntryAndAutostart()
+void TestAccountDialog::loginEntryAndAutostart()
 {
     QFETCH(bool, autoRun);
     QFETCH(bool, listPresent);
@@ -333,14 +333,14 @@ void TestAgentSetup::loginEntryAndAutostart()
     if (listPresent)
         host.writeFile(QStringLiteral("sysclient.ini"), ownList);
     // An entry from before is replaced or removed as the option says.
-    QVERIFY(SetAutoRun(!autoRun, host.agentProgram()));
+    QVERIFY(setAutoRun(!autoRun, host.agentProgram()));
     NoticeAnswerer answerer;
-    Tfrm_AgentSetup dialog(host);
+    AccountDialog dialog(host);
     dialog.show();
     fill(dialog, base(), QStringLiteral("lisi"), QStringLiteral("lisi123"));
-    dialog.CheckBox1->setChecked(autoRun);
-    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
-    QCOMPARE(dialog.ResultUserID, QStringLiteral("26"));
+    dialog.autoRunBox->setChecked(autoRun);
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    QCOMPARE(dialog.resultUserId, QStringLiteral("26"));
 
     // A working copy is never replaced by the quiet fetch.
     QCOMPARE(host.readFile(QStringLiteral("sysclient.ini")), listPresent ? ownList : serverList());
@@ -367,16 +367,16 @@ void TestAgentSetup::loginEntryAndAutostart()
              autoRun ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void TestAgentSetup::loginTimeOutSavesNothing()
+void TestAccountDialog::loginTimeOutSavesNothing()
 {
     QVERIFY(m_server.setFault(QStringLiteral("checkuser.jsp"), QStringLiteral("delay"), QStringLiteral("4000"), 1));
     DialogTestHost host;
-    host.Settings.TimeOut = 1;  // the time-out in force before this OK
+    host.settings().TimeOut = 1;  // the time-out in force before this OK
     NoticeAnswerer answerer;
-    Tfrm_AgentSetup dialog(host);
+    AccountDialog dialog(host);
     dialog.show();
     fill(dialog, base(), QStringLiteral("demo"), QStringLiteral("demo"));
-    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("精灵设置－认证检查..."));
     QVERIFY(answerer.notices.isEmpty());
@@ -384,7 +384,7 @@ void TestAgentSetup::loginTimeOutSavesNothing()
     QVERIFY(host.errorLogLines().constLast().endsWith(QStringLiteral("访问超时了！终止！")));
 }
 
-void TestAgentSetup::configurationUpdate_data()
+void TestAccountDialog::configurationUpdate_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("fault");
@@ -415,7 +415,7 @@ void TestAgentSetup::configurationUpdate_data()
                                << false;
 }
 
-void TestAgentSetup::configurationUpdate()
+void TestAccountDialog::configurationUpdate()
 {
     QFETCH(QString, url);
     QFETCH(QString, fault);
@@ -435,11 +435,11 @@ void TestAgentSetup::configurationUpdate()
     host.writeFile(QStringLiteral("sysclient.ini"), ownList);
     host.writeFile(QStringLiteral("sysclient1.ini"), earlierDownload);
     NoticeAnswerer answerer;
-    Tfrm_AgentSetup dialog(host);
+    AccountDialog dialog(host);
     dialog.show();
-    dialog.EditURL->setText(address);
+    dialog.addressEdit->setText(address);
     AppMessageBox::setNextAnswer(answer);
-    clickLink(dialog.Label6);
+    clickLink(dialog.listUpdateLink);
 
     QStringList shown;
     for (const AppMessageBox::Record& box : AppMessageBox::shownBoxes())
@@ -449,76 +449,76 @@ void TestAgentSetup::configurationUpdate()
     QCOMPARE(answerer.texts(), notices);
     QCOMPARE(host.readFile(QStringLiteral("sysclient.ini")), replaced ? serverList() : ownList);
     QCOMPARE(host.readFile(QStringLiteral("sysclient1.ini")), replaced ? serverList() : earlierDownload);
-    QCOMPARE(host.MenuBuilds, replaced ? 1 : 0);
+    QCOMPARE(host.menuBuilds, replaced ? 1 : 0);
     QCOMPARE(host.functionEntry(1).Section, replaced ? QStringLiteral("FunBulletin") : QString());
     QVERIFY(dialog.isVisible());  // the link leaves the dialog open
-    QCOMPARE(dialog.EditURL->text(), address);
+    QCOMPARE(dialog.addressEdit->text(), address);
 }
 
-void TestAgentSetup::networkTest_data()
+void TestAccountDialog::networkTest_data()
 {
     QTest::addColumn<bool>("up");
     QTest::newRow("reachable") << true;
     QTest::newRow("unreachable") << false;
 }
 
-void TestAgentSetup::networkTest()
+void TestAccountDialog::networkTest()
 {
     QFETCH(bool, up);
     const QString address = up ? base() : closedAddress();
     DialogTestHost host;
     NoticeAnswerer answerer;
-    Tfrm_AgentSetup dialog(host);
+    AccountDialog dialog(host);
     dialog.show();
-    dialog.EditURL->setText(address);
-    clickLink(dialog.Label4);
+    dialog.addressEdit->setText(address);
+    clickLink(dialog.networkTestLink);
     QCOMPARE(answerer.texts(),
              QStringList{up ? QStringLiteral("当前OA登录地址 ") + address + QStringLiteral(" 可以访问！")
                             : QStringLiteral("当前OA登录地址 ") + address
                                   + QStringLiteral(" 不可访问！请检查网络是否畅通及系统地址是否正确。")});
-    QCOMPARE(host.SampleCount, up ? 1 : 0);
+    QCOMPARE(host.sampleCount, up ? 1 : 0);
     QVERIFY(dialog.isVisible());
 }
 
-void TestAgentSetup::timeOutField()
+void TestAccountDialog::timeOutField()
 {
     DialogTestHost host;
-    host.Settings.TimeOut = 3;
-    Tfrm_AgentSetup dialog(host);
+    host.settings().TimeOut = 3;
+    AccountDialog dialog(host);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    QCOMPARE(dialog.SpinEdit1->value(), 6);  // clamped into 6 ... 300
-    QTest::mouseDClick(dialog.SpinEdit1->findChild<QLineEdit*>(), Qt::LeftButton);
-    QCOMPARE(dialog.SpinEdit1->value(), 60);
-    dialog.SpinEdit1->setFocus();
-    dialog.SpinEdit1->findChild<QLineEdit*>()->selectAll();
-    QTest::keyClicks(dialog.SpinEdit1, QStringLiteral("400"));
-    dialog.EditUser->setFocus();  // leaving the field
-    QCOMPARE(dialog.SpinEdit1->value(), 300);
+    QCOMPARE(dialog.timeOutEdit->value(), 6);  // clamped into 6 ... 300
+    QTest::mouseDClick(dialog.timeOutEdit->findChild<QLineEdit*>(), Qt::LeftButton);
+    QCOMPARE(dialog.timeOutEdit->value(), 60);
+    dialog.timeOutEdit->setFocus();
+    dialog.timeOutEdit->findChild<QLineEdit*>()->selectAll();
+    QTest::keyClicks(dialog.timeOutEdit, QStringLiteral("400"));
+    dialog.accountEdit->setFocus();  // leaving the field
+    QCOMPARE(dialog.timeOutEdit->value(), 300);
 }
 
-void TestAgentSetup::exitAndCancel_data()
+void TestAccountDialog::exitAndCancel_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("noticeAnswer");
     QTest::addColumn<bool>("open");
     QTest::addColumn<int>("tag");
-    QTest::newRow("exit confirmed") << "cmdClose" << 1 << false << 2;
-    QTest::newRow("exit cancelled") << "cmdClose" << 2 << true << 0;
-    QTest::newRow("cancel") << "cmdCancel" << 0 << false << 0;
+    QTest::newRow("exit confirmed") << "exitButton" << 1 << false << 2;
+    QTest::newRow("exit cancelled") << "exitButton" << 2 << true << 0;
+    QTest::newRow("cancel") << "cancelButton" << 0 << false << 0;
 }
 
-void TestAgentSetup::exitAndCancel()
+void TestAccountDialog::exitAndCancel()
 {
     QFETCH(QString, button);
     QFETCH(int, noticeAnswer);
     QFETCH(bool, open);
     QFETCH(int, tag);
     DialogTestHost host;
-    host.Settings.SystemName = QStringLiteral("演示");
+    host.settings().SystemName = QStringLiteral("演示");
     NoticeAnswerer answerer;
     answerer.queue(noticeAnswer);
-    Tfrm_AgentSetup dialog(host);
+    AccountDialog dialog(host);
     dialog.show();
     QVERIFY(!host.pollTimerEnabled());
     QTest::mouseClick(dialog.findChild<QPushButton*>(button), Qt::LeftButton);
@@ -532,18 +532,18 @@ void TestAgentSetup::exitAndCancel()
     QVERIFY(!QFile::exists(host.path(QStringLiteral("sysfile.ini"))));
 }
 
-void TestAgentSetup::addressDoubleClickOpensIt()
+void TestAccountDialog::addressDoubleClickOpensIt()
 {
     DialogTestHost host;
     ShellRecorder shell;
-    Tfrm_AgentSetup dialog(host);
+    AccountDialog dialog(host);
     dialog.show();
-    dialog.EditURL->setText(base());
-    QTest::mouseDClick(dialog.EditURL, Qt::LeftButton);
+    dialog.addressEdit->setText(base());
+    QTest::mouseDClick(dialog.addressEdit, Qt::LeftButton);
     QCOMPARE(shell.requests.size(), 1);
     QCOMPARE(shell.requests[0].kind, Shell::Request::Open);
     QCOMPARE(shell.requests[0].target, base());
 }
 
-QTEST_MAIN(TestAgentSetup)
-#include "tst_agent_setup.moc"
+QTEST_MAIN(TestAccountDialog)
+#include "tst_account_dialog.moc"

@@ -1,0 +1,293 @@
+// AgentWindow: creation, first showing and closing of the agent.
+#include "agent_window.h"
+
+#include "app_message_box.h"
+#include "browser.h"
+#include "bus_classes.h"
+#include "desk_window.h"
+#include "ini_file.h"
+#include "light_browser.h"
+#include "link_label.h"
+#include "login_entry.h"
+#include "working_set.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcAgent, "nimbra.agent")
+
+namespace {
+
+LinkLabel *linkLabel(const QString &text, const QString &hint, QWidget *parent)
+{
+    auto *label = new LinkLabel(text, parent);
+    label->setToolTip(hint);
+    return label;
+}
+
+QFrame *separator(int x, QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(x, 3, 2, 22);
+    return line;
+}
+
+} // namespace
+
+AgentWindow::AgentWindow(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint
+                          | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      watchdog([] { return WorkingSet::bytes(); })
+{
+    setObjectName(QStringLiteral("agentWindow"));
+    setWindowTitle(QStringLiteral("Pellaro——让协同无处不在！"));
+    setFixedSize(ClientWidth, ClientHeight);
+    QFont font(QStringLiteral("宋体"), 9);
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                      QStringLiteral("WenQuanYi Micro Hei")});
+    setFont(font);
+
+    buildControls();
+    buildTrayMenu();
+
+    speed = {};
+    busy = false;
+    m_settings = AgentSettings{};
+    m_settings.SystemName = QStringLiteral("Pellaro");
+    refreshWorkArea();
+    closeLabel->hide();
+    motion.setWindowSize(width(), height());
+    move(motion.loadingLeft(), motion.loadingTop());
+    m_settings.AutoRun = false;
+    m_settings.TimeOut = 30;
+    m_settings.NoPopup = false;
+    m_settings.NoSound = false;
+    m_settings.ShowErrors = false;
+
+    pollTimer = new QTimer(this);
+    pollTimer->setObjectName(QStringLiteral("pollTimer"));
+    pollTimer->setInterval(8000);
+    connect(pollTimer, &QTimer::timeout, this, [this] { guarded([this] { pollServer(); }); });
+    watchdogTimer = new QTimer(this);
+    watchdogTimer->setObjectName(QStringLiteral("watchdogTimer"));
+    watchdogTimer->setInterval(3000);
+    connect(watchdogTimer, &QTimer::timeout, this, [this] { guarded([this] { checkMemoryAndServer(); }); });
+    countdownTimer = new QTimer(this);
+    countdownTimer->setObjectName(QStringLiteral("countdownTimer"));
+    countdownTimer->setInterval(1000);
+    connect(countdownTimer, &QTimer::timeout, this, [this] { guarded([this] { countDown(); }); });
+    // watchdogTimer and countdownTimer run from the moment the window exists.
+    watchdogTimer->start();
+    countdownTimer->start();
+
+    busWindow = DeskWindow::attach(this, QLatin1String(BusClass::Agent));
+    connect(busWindow, &DeskWindow::copyDataReceived, this,
+            [this](const DeskCopyData &message) { answerCopyData(message); });
+}
+
+AgentWindow::~AgentWindow()
+{
+    removeTrayIcon();
+}
+
+void AgentWindow::buildControls()
+{
+    auto *browser = new LightBrowser(this);
+    messageBrowser = browser;
+    QWidget *view = browser->widget();
+    view->setParent(this);
+    view->setGeometry(0, 0, ClientWidth, ClientHeight - 28);
+    connect(messageBrowser, &Browser::NavigateComplete2, this,
+            [this] { guarded([this] { onMessagePageLoaded(); }); });
+    connect(messageBrowser, &Browser::DocumentComplete, this, [this] {
+        guarded([this] { onMessagePageLoaded(); });
+        m_pageRefresh = false;
+    });
+    connect(messageBrowser, &Browser::NewWindow2, this,
+            [this](NewWindowRequest *) { guarded([this] { onMessagePageNewWindow(); }); },
+            Qt::DirectConnection);
+    connect(messageBrowser, &Browser::MouseMove, this,
+            [this] { guarded([this] { resetHideCountdown(); }); });
+
+    bottomBar = new QFrame(this);
+    bottomBar->setObjectName(QStringLiteral("bottomBar"));
+    bottomBar->setFrameShape(QFrame::Panel);
+    bottomBar->setFrameShadow(QFrame::Sunken);
+    bottomBar->setGeometry(0, ClientHeight - 28, ClientWidth, 28);
+
+    menuLabel = linkLabel(QStringLiteral("[菜单]"), QStringLiteral("点击弹出系统功能菜单"), bottomBar);
+    menuLabel->setObjectName(QStringLiteral("menuLabel"));
+    menuLabel->setGeometry(6, 6, 40, 16);
+    connect(menuLabel, &LinkLabel::clicked, this, [this] { guarded([this] { openMenuFromWindow(); }); });
+    separator(48, bottomBar);
+    closeLabel = linkLabel(QStringLiteral("关闭"), QStringLiteral("关闭当前窗体"), bottomBar);
+    closeLabel->setObjectName(QStringLiteral("closeLabel"));
+    closeLabel->setGeometry(58, 6, 30, 16);
+    connect(closeLabel, &LinkLabel::clicked, this, [this] { guarded([this] { closeMessageWindow(); }); });
+    separator(91, bottomBar);
+    countdownLabel = new QLabel(bottomBar);
+    countdownLabel->setObjectName(QStringLiteral("countdownLabel"));
+    countdownLabel->setGeometry(95, 6, 36, 16);
+    countdownLabel->setAlignment(Qt::AlignCenter);
+    separator(137, bottomBar);
+    userLabel = new QLabel(bottomBar);
+    userLabel->setObjectName(QStringLiteral("userLabel"));
+    userLabel->setGeometry(142, 6, 102, 16);
+    userLabel->setCursor(Qt::PointingHandCursor);
+    userLabel->setToolTip(QStringLiteral("双击，快速直登OA"));
+    userLabel->installEventFilter(this);
+    updateUserLabel();
+}
+
+void AgentWindow::updateUserLabel()
+{
+    userLabel->setText(userName.isEmpty()
+                           ? QStringLiteral("当前用户：未知  ")
+                           : QStringLiteral("当前用户：") + userName + QStringLiteral("  "));
+}
+
+void AgentWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_startedUp)
+        return;
+    m_startedUp = true;
+    // The start-up runs its own modal dialogs and waits, so it runs from the event loop
+    // rather than inside the show event.
+    QTimer::singleShot(0, this, [this] { guarded([this] { startUp(); }); });
+}
+
+void AgentWindow::startUp()
+{
+    m_settings.AutoRun = false;
+    settingsFile = agentDirectory() + QStringLiteral("sysfile.ini");
+    functionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
+    // A save cut short (a crash, a kill) leaves its temporary copy, with the
+    // scrambled password in it; only this program writes these two files.
+    IniFile::removeLeftoverSaves(settingsFile);
+    IniFile::removeLeftoverSaves(functionListFile);
+
+    int result = 1;
+    if (QFile::exists(settingsFile) && QFile::exists(functionListFile)) {
+        if (::LoadSettings(settingsFile, m_settings, [this](const QString &t) { logError(t); })) {
+            applyOAName();
+        } else {
+            logError(QStringLiteral("系统启动时：") + QStringLiteral("无法读取") + settingsFile);
+            if (openAccountDialog(true) == 1) {
+                userId = resultUserId;
+                userName = resultUserName;
+            }
+        }
+    } else {
+        const int tag = openAccountDialog(true);
+        if (tag == 1)
+            userName = resultUserName;
+        else if (tag == 2)
+            requestProgramEnd();
+    }
+
+    if (checkUser() == 2)
+        result = openAccountDialog(true);
+    addTrayIcon();
+    if (result != 1) {
+        requestProgramEnd();
+        removeTrayIcon();
+        return;
+    }
+
+    // The menu is built even when the list could not be read: it then shows the table
+    // as it was.
+    loadFunctionList();
+    buildFunctionMenu();
+    pollServer();
+    updateUserLabel();
+    online = isServerReachable(m_settings.ServerAddress);
+    if (online)
+        messageCount = getMessageCount();
+    refreshStatus();
+    pollTimer->start();
+    qCInfo(lcAgent) << "started; online" << online << "logged in" << !userName.isEmpty();
+}
+
+void AgentWindow::requestProgramEnd()
+{
+    m_closing = true;
+    // exit() rather than quit(): quit() would first ask every window to close, and the
+    // main window answers a close with the exit question.
+    QCoreApplication::exit(0);
+}
+
+void AgentWindow::exitAgent()
+{
+    m_userClose = true;
+    close();
+    m_userClose = false;
+}
+
+void AgentWindow::closeEvent(QCloseEvent *event)
+{
+    // Only the user's exit asks; the session ending or the program's own end does not.
+    if (!m_userClose || m_closing) {
+        event->accept();
+        return;
+    }
+    const QString question = QStringLiteral("确定要退出") + m_settings.SystemName
+                             + QStringLiteral("吗？\r是否清除你当前的登录帐号信息？");
+    const int answer = AppMessageBox::show(question, QStringLiteral("提示"),
+                                           AppMessageBox::MbYesNoCancel | AppMessageBox::MbIconQuestion
+                                               | AppMessageBox::MbDefButton2,
+                                           this);
+    if (answer == AppMessageBox::IdCancel) {
+        event->ignore();
+        return;
+    }
+    if (answer == AppMessageBox::IdYes) {
+        removeLoginEntry();
+        if (QFile::exists(settingsFile))
+            ClearStoredAccount(settingsFile);
+    }
+    pollTimer->stop();
+    watchdogTimer->stop();
+    countdownTimer->stop();
+    event->accept();
+    requestProgramEnd();
+}
+
+void AgentWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The message window's own right click opens the same menu; the poll waits meanwhile.
+    guarded([this, event] {
+        pollTimer->stop();
+        trayMenu->exec(event->globalPos());
+        pollTimer->start();
+    });
+}
+
+bool AgentWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == userLabel && event->type() == QEvent::MouseButtonDblClick) {
+        // The double click runs the direct-login command itself: its menu item is disabled while the
+        // server cannot be reached, and the command's guard is what tells the user so.
+        guarded([this] { openDirectLogin(); });
+        return true;
+    }
+    if (watched == userLabel && event->type() == QEvent::MouseButtonRelease) {
+        guarded([this] { userLabelClicked(); });
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AgentWindow::reportUnhandled(const QString &className, const QString &message)
+{
+    guarded([&] { throw AppError(className, message); });
+}

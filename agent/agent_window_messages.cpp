@@ -1,0 +1,186 @@
+// AgentWindow as the message window: opening and sliding in, the countdown, the links,
+// the page events and the new-message sound.
+#include "agent_window.h"
+
+#include "app_message_box.h"
+#include "browser.h"
+#include "clock.h"
+#include "event_wait.h"
+#include "link_label.h"
+#include "server_requests.h"
+#include "sound.h"
+#include "work_area.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QTimer>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcMessages, "nimbra.messages")
+
+namespace {
+constexpr int PauseBeforeSlideMs = 300;
+constexpr int SlideStepMs = 10;
+} // namespace
+
+QSize AgentWindow::refreshWorkArea()
+{
+    const QRect area = WorkArea::rect();
+    // Width and height serve as the coordinates of the right and bottom edge.
+    motion.setWorkArea(area.right() + 1 - area.left(), area.bottom() + 1 - area.top());
+    return {motion.workAreaWidth(), motion.workAreaHeight()};
+}
+
+void AgentWindow::openMessageWindow(QObject *sender)
+{
+    if (motion.openingOrShown(x()))
+        return;
+    pollTimer->stop();
+    closeLabel->hide();
+    watchdogTimer->stop();
+    countdownTimer->stop();
+    if (!online) {
+        if (m_settings.ShowErrors)
+            showNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
+        timersOn();
+        return;
+    }
+    refreshWorkArea();
+    busy = true;
+    move(motion.loadingLeft(), motion.loadingTop());
+
+    requestStart = Clock::now();
+    m_pageRefresh = false;
+    const QByteArray address = ServerRequests::MessagePageAddress(
+        m_settings.ServerAddress, m_settings.UserNo, m_settings.Password, requestStart);
+    messageBrowser->Navigate(QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded()));
+    closeLabel->hide();
+
+    if (sender != messagesItem) {
+        const int limitMs = m_settings.TimeOut > 0 ? m_settings.TimeOut * 1000 : 0;
+        if (messageBrowser->Busy() && limitMs > 0)
+            ::waitUntil([this] { return !messageBrowser->Busy(); }, limitMs);
+        const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (messageBrowser->Busy()) {
+            timersOn();
+            logError(QStringLiteral("连接超时！") + stamp);
+        }
+        busy = false;
+        if (messageBrowser->Busy()) {
+            messageBrowser->Stop();
+            logError(QStringLiteral("连接超时退出！") + stamp);
+            setTrayTip(QStringLiteral("加载超时！"));
+            AppMessageBox::show(QStringLiteral("当前系统访问不稳定！系统连接超时！"), QStringLiteral("提示"), AppMessageBox::MbIconWarning, this);
+            throw SilentAbort();
+        }
+        setTrayTip(QStringLiteral("加载完成！"));
+    }
+
+    ::waitFor(PauseBeforeSlideMs);
+    busy = true;
+    show();
+    move(motion.shownLeft(), motion.slideStartTop());
+    for (int top : motion.slideTops()) {
+        move(motion.shownLeft(), top);
+        ::waitFor(SlideStepMs);
+    }
+    busy = false;
+    timersOn();
+    countdown.restart();
+    closeLabel->show();
+    qCInfo(lcMessages) << "message window shown at" << pos();
+}
+
+void AgentWindow::countDown()
+{
+    countdownLabel->setText(QString::number(countdown.value()));
+    if (countdown.tick(motion.atShownPlace(x())) == HideCountdown::Tick::Hide) {
+        messageWindowHide();
+        return;
+    }
+    countdownTimer->start();
+}
+
+void AgentWindow::messageWindowHide()
+{
+    move(motion.hiddenLeft(), y());
+    hide();
+    qCInfo(lcMessages) << "message window hidden";
+}
+
+void AgentWindow::closeMessageWindow()
+{
+    pollTimer->stop();
+    messageWindowHide();
+    messageBrowser->Navigate(QStringLiteral("about:blank"));
+    countdown.hideAtNextTick();
+    pollTimer->start();
+}
+
+void AgentWindow::userLabelClicked()
+{
+    countdown.hideAtNextTick();
+}
+
+void AgentWindow::openMenuFromWindow()
+{
+    messagesItem->setEnabled(false);
+    countdown.hideAtNextTick();
+    pollTimer->stop();
+    trayMenu->exec(QPoint(x() + 5, y() + height() - 10));
+    pollTimer->start();
+}
+
+void AgentWindow::refreshMessagePage()
+{
+    m_pageRefresh = true;
+    messageBrowser->Refresh2();
+}
+
+void AgentWindow::onMessagePageLoaded()
+{
+    if (m_pageRefresh)
+        return;
+    const bool pollWasOn = pollTimer->isActive();
+    const bool countdownWasOn = countdownTimer->isActive();
+    pollTimer->stop();
+    countdownTimer->stop();
+    if (messageBrowser->LocationURL() != QLatin1String("about:blank"))
+        addSpeedSample(requestStart.msecsTo(Clock::now()) / 1000.0);
+    // The light engine reports mouse movement over the page itself (resetHideCountdown).
+    countdown.restart();
+    if (pollWasOn)
+        pollTimer->start();
+    if (countdownWasOn)
+        countdownTimer->start();
+}
+
+void AgentWindow::onMessagePageNewWindow()
+{
+    countdown.restart();
+    countdownTimer->start();
+}
+
+void AgentWindow::resetHideCountdown()
+{
+    const bool countdownWasOn = countdownTimer->isActive();
+    countdownTimer->stop();
+    countdown.restart();
+    if (countdownWasOn)
+        countdownTimer->start();
+}
+
+void AgentWindow::playNewsSound()
+{
+    const QString path = agentDirectory() + QStringLiteral("NewsBeep.wav");
+    // The log line is what a test without a sound device can observe.
+    if (QFile::exists(path)) {
+        qCInfo(lcMessages) << "new-message sound" << path;
+        Sound::play(path);
+    } else {
+        qCInfo(lcMessages) << "new-message sound: beep";
+        Sound::beep();
+    }
+}
