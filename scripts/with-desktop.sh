@@ -45,10 +45,17 @@ if [ -z "${DISPLAY:-}" ] || [ "${PELLARO_OWN_DISPLAY:-0}" = 1 ]; then
   export PELLARO_XVFB_DISPLAY="$DISPLAY"
 
   if command -v openbox >/dev/null; then
-    # The system's configuration, not one a user of this machine may have changed.
-    openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >/dev/null 2>&1 &
-    pids+=($!)
-    wait_for 20 has_window_manager || echo "with-desktop: openbox did not start" >&2
+    # The system's configuration, not one a user of this machine may have changed. On a
+    # busy machine a start can fail; a second try follows.
+    wm_log=$(mktemp)
+    for try in 1 2 3; do
+      openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$wm_log" 2>&1 &
+      pids+=($!)
+      wait_for 20 has_window_manager && break
+      echo "with-desktop: openbox did not start (try $try): $(tail -n 3 "$wm_log")" >&2
+      kill "${pids[-1]}" 2>/dev/null || true
+    done
+    rm -f "$wm_log"
   else
     echo "with-desktop: no openbox (scripts/bootstrap.sh installs it); windows have no frames" >&2
   fi
