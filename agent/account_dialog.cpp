@@ -260,7 +260,7 @@ void AccountDialog::runOk()
         setWindowTitle(QStringLiteral("精灵设置－认证检查..."));
         QString reply;
         const bool read = m_host.postAndReadText(
-            Ansi::toUnicode(ServerRequests::LoginCheckAddress(addressEdit->text())),
+            ServerRequests::encodedAddress(ServerRequests::LoginCheckAddress(addressEdit->text())),
             ServerRequests::AccountBody(accountEdit->text(), passwordEdit->text()), reply);
         const QString abnormal = QStringLiteral("系统返回值发生异常！请与系统管理员联系！");
         if (!read || reply.startsWith(QLatin1Char('0'))) {
@@ -305,7 +305,7 @@ bool AccountDialog::storeLoginEntry()
         ServerRequests::BrowserLoginAddress(s.ServerAddress, resultUserId, s.Password, Clock::now());
     if (!address)
         return false;
-    if (!writeLoginEntry(Ansi::toUnicode(*address)))
+    if (!writeLoginEntry(ServerRequests::encodedAddress(*address)))
         qCWarning(lcAccountDialog) << "the login menu entry could not be written";
     return true;
 }

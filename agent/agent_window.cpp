@@ -202,7 +202,12 @@ void AgentWindow::startUp()
             requestProgramEnd();
     }
 
-    if (checkUser() == 2)
+    // A login that outlasts TimeOut ends in the silent abort; the start-up goes on without
+    // it, so the tray icon and the menu come (the way to the settings) and the poll logs in
+    // later.
+    int login = 1;
+    ranInTime([&] { login = checkUser(); });
+    if (login == 2)
         result = openAccountDialog(true);
     addTrayIcon();
     if (result != 1) {
@@ -215,14 +220,24 @@ void AgentWindow::startUp()
     // as it was.
     loadFunctionList();
     buildFunctionMenu();
-    pollServer();
+    ranInTime([this] { pollServer(); });
     updateUserLabel();
     online = isServerReachable(m_settings.ServerAddress);
     if (online)
-        messageCount = getMessageCount();
+        ranInTime([this] { messageCount = getMessageCount(); });
     refreshStatus();
     pollTimer->start();
     qCInfo(lcAgent) << "started; online" << online << "logged in" << !userName.isEmpty();
+}
+
+bool AgentWindow::ranInTime(const std::function<void()> &requests)
+{
+    try {
+        requests();
+        return true;
+    } catch (const SilentAbort &) {
+        return false;
+    }
 }
 
 void AgentWindow::requestProgramEnd()

@@ -73,6 +73,8 @@ public:
     // Runs the start-up from the event loop, once; the window stays hidden.
     void start();
     void startUp();
+    // Runs requests of which one may time out (the silent abort); false when one did.
+    static bool ranInTime(const std::function<void()> &requests);
     void exitAgent();
 
     // --- requests and login state ---
@@ -82,6 +84,8 @@ public:
     // --- timers and tray commands ---
     void pollServer();
     void checkMemoryAndServer();
+    // The answer of the watchdog's online test, taken when it arrives.
+    void takeOnlineAnswer(bool reachable);
     // How the tray icon was clicked: the primary button checks for messages (with Ctrl,
     // Alt or Shift it runs a shortcut), the context click opens the tray menu.
     enum class TrayClick { Primary, Context };
@@ -145,6 +149,7 @@ public:
     QString userName;
     int messageCount = 0;
     bool busy = false;
+    bool onlineTestRunning = false;
     ResponseStats speed;
 
     // Tray and message window.

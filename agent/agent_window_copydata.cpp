@@ -14,18 +14,23 @@ Q_LOGGING_CATEGORY(lcHandoff, "nimbra.handoff")
 
 namespace {
 
-// Captions are compared whole and exactly; an empty caption names a window whose caption
-// is empty, not any window of the class.
-DeskHandle findReplyTarget(const CopyDataPlan &plan)
+// The window that asked gets the reply when it is one the request names: two windows of
+// one class (the direct-login browser's start page and a file send) each get their own
+// answer instead of both answers going to whichever the bus lists first. Otherwise the
+// first window of the class (and caption) found. An empty caption names a window whose
+// caption is empty, not any window of the class.
+DeskHandle findReplyTarget(const CopyDataPlan &plan, const DeskHandle &requester)
 {
-    if (plan.anyCaption)
-        return DeskBus::findWindow(plan.targetClass);
-    if (!plan.targetCaption.isEmpty())
-        return DeskBus::findWindow(plan.targetClass, plan.targetCaption);
-    for (const DeskWindowInfo &window : DeskBus::listWindows())
-        if (window.className == plan.targetClass && window.caption.isEmpty())
+    DeskHandle first;
+    for (const DeskWindowInfo &window : DeskBus::listWindows()) {
+        if (!replyMayGoTo(plan, window.className, window.caption))
+            continue;
+        if (!requester.isNull() && window.handle == requester)
             return window.handle;
-    return {};
+        if (first.isNull())
+            first = window.handle;
+    }
+    return first;
 }
 
 } // namespace
@@ -64,7 +69,7 @@ void AgentWindow::answerCopyData(const DeskCopyData &message)
     const QByteArray text = ComposeCredentialReply(reply);
 
     // The reply carries the password, so it goes only to the window the request names.
-    const DeskHandle target = findReplyTarget(plan);
+    const DeskHandle target = findReplyTarget(plan, message.sender);
     if (target.isNull()) {
         qCInfo(lcHandoff) << "no window" << plan.targetClass << plan.targetCaption
                           << "for a request; nothing sent";

@@ -29,7 +29,7 @@ QString AgentWindow::agentDirectory() const
 
 QString AgentWindow::agentProgram() const
 {
-    return ::agentDirectory() + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return ::agentProgramDirectory() + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
 void AgentWindow::logError(const QString &text)

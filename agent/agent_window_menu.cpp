@@ -7,6 +7,7 @@
 #include "agent_window.h"
 
 #include "about_box.h"
+#include "agent_directory.h"
 #include "app_exceptions.h"
 #include "app_message_box.h"
 #include "bus_classes.h"
@@ -30,7 +31,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcMenu, "nimbra.menu")
 
@@ -206,7 +206,7 @@ void AgentWindow::runFunction(QAction *item)
         qCInfo(lcMenu) << "function" << slot << "already open; brought forward";
         return;
     }
-    const QString program = agentDirectory() + QLatin1String(ViewerProgram);
+    const QString program = agentProgramDirectory() + QLatin1String(ViewerProgram);
     const bool started = Shell::startProgram(program, arguments);
     qCInfo(lcMenu) << "function" << slot << "viewer started with" << arguments << ":" << started;
 }
@@ -221,8 +221,7 @@ void AgentWindow::loginInBrowser()
         logError(QStringLiteral("系统函数OA2Click输入参数G_UserID解析错误!"));
         throw userIdError(userId);
     }
-    // Bytes beyond ASCII travel percent-encoded; the query's own bytes stay as they are.
-    const QString url = QString::fromLatin1(QUrl::fromEncoded(*address, QUrl::TolerantMode).toEncoded());
+    const QString url = ServerRequests::encodedAddress(*address);
     const bool opened = Shell::open(url);
     qCInfo(lcMenu) << "OA login handed to the default browser:" << opened;
 }
@@ -231,7 +230,7 @@ void AgentWindow::openDirectLogin()
 {
     if (!ensureLoggedIn(directLoginItem))
         return;
-    const QString directory = agentDirectory();
+    const QString directory = agentProgramDirectory();
     switch (DirectLoginLaunch::open(directory)) {
     case DirectLoginLaunch::Result::Missing:
         qCWarning(lcMenu) << "no direct-login browser in" << directory;
@@ -251,7 +250,7 @@ void AgentWindow::openDirectLogin()
 
 void AgentWindow::openDocumentTool()
 {
-    const QString program = agentDirectory() + QLatin1String(DocumentToolProgram);
+    const QString program = agentProgramDirectory() + QLatin1String(DocumentToolProgram);
     if (!isProgramFile(program)) {
         qCWarning(lcMenu) << "no document tool:" << program;
         AppMessageBox::show(QStringLiteral("Pagora转换工具 程序不存在！请与系统管理员联系！"),
@@ -269,7 +268,7 @@ void AgentWindow::openSchedule()
     if (!query)
         throw userIdError(userId);
     const QByteArray argument = (online ? "1" : "0") + *query;
-    const QString program = agentDirectory() + QLatin1String(ScheduleProgram);
+    const QString program = agentProgramDirectory() + QLatin1String(ScheduleProgram);
     if (!isProgramFile(program)) {
         qCWarning(lcMenu) << "no schedule program:" << program;
         AppMessageBox::show(QStringLiteral("个人日程安排程序不存在！可能程序安装有问题！"), QString(),

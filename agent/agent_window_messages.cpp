@@ -2,6 +2,7 @@
 // the page events and the new-message sound.
 #include "agent_window.h"
 
+#include "agent_directory.h"
 #include "app_message_box.h"
 #include "browser.h"
 #include "clock.h"
@@ -17,7 +18,6 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QTimer>
-#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcMessages, "nimbra.messages")
 
@@ -60,7 +60,7 @@ void AgentWindow::openMessageWindow(QObject *sender)
     m_pageRefresh = false;
     const QByteArray address = ServerRequests::MessagePageAddress(
         m_settings.ServerAddress, m_settings.UserNo, m_settings.Password, requestStart);
-    messageBrowser->Navigate(QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded()));
+    messageBrowser->Navigate(ServerRequests::encodedAddress(address));
     closeLabel->hide();
 
     if (sender != messagesItem) {
@@ -209,7 +209,7 @@ void AgentWindow::resetHideCountdown()
 
 void AgentWindow::playNewsSound()
 {
-    const QString path = agentDirectory() + QStringLiteral("NewsBeep.wav");
+    const QString path = agentProgramDirectory() + QStringLiteral("NewsBeep.wav");
     // The log line is what a test without a sound device can observe.
     if (QFile::exists(path)) {
         qCInfo(lcMessages) << "new-message sound" << path;

@@ -13,19 +13,11 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTimer>
-#include <QUrl>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcRequests, "nimbra.requests")
 
 namespace {
-
-// Addresses are built as GBK bytes, not percent-encoded; the browser takes them as text,
-// so bytes outside ASCII travel percent-encoded, which puts the same bytes on the wire.
-QString addressText(const QByteArray &address)
-{
-    return QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded());
-}
 
 double secondsSince(const QDateTime &start)
 {
@@ -59,6 +51,9 @@ bool AgentWindow::postAndReadText(const QString &url, const QByteArray &data, QS
         ::waitUntil([browser] { return !browser->Busy(); }, limitMs);
     if (browser->Busy()) {
         timersOn();
+        // The callers that set Busy do not come back to clear it; left set, it would
+        // refuse the tray menu until some later request ended.
+        busy = false;
         text.clear();
         logError(QStringLiteral("访问超时了！终止！"));
         qCInfo(lcRequests) << "time-out after" << m_settings.TimeOut << "s:" << url;
@@ -68,7 +63,12 @@ bool AgentWindow::postAndReadText(const QString &url, const QByteArray &data, QS
     }
 
     bool ok = false;
-    if (browser->HasDocument()) {
+    if (request->answeredWithError()) {
+        // An error page is no text of the page asked for: its words would become the
+        // user name or a count.
+        text.clear();
+        qCInfo(lcRequests) << "HTTP" << request->httpStatus() << "from" << url;
+    } else if (browser->HasDocument()) {
         text = browser->BodyText();
         ok = true;
     } else {
@@ -98,7 +98,7 @@ int AgentWindow::checkUser()
     const QDateTime start = Clock::now();
     QString answer;
     const bool ok = postAndReadText(
-        addressText(ServerRequests::LoginCheckAddress(m_settings.ServerAddress)),
+        ServerRequests::encodedAddress(ServerRequests::LoginCheckAddress(m_settings.ServerAddress)),
         ServerRequests::AccountBody(m_settings.UserNo, m_settings.Password), answer);
     const ServerRequests::LoginAnswer login = ServerRequests::ReadLoginAnswer(answer);
     int result = 0;
@@ -130,7 +130,7 @@ int AgentWindow::getMessageCount()
     int count = 0;
     QString answer;
     const bool ok = postAndReadText(
-        addressText(ServerRequests::MessageCountAddress(m_settings.ServerAddress, Clock::now())),
+        ServerRequests::encodedAddress(ServerRequests::MessageCountAddress(m_settings.ServerAddress, Clock::now())),
         ServerRequests::AccountBody(m_settings.UserNo, m_settings.Password), answer);
     if (!ok) {
         if (m_settings.ShowErrors)

@@ -3,6 +3,7 @@
 
 #include "browser.h"
 #include "memory_watchdog.h"
+#include "reachability.h"
 #include "shell_services.h"
 
 #include <QCoreApplication>
@@ -62,10 +63,26 @@ void AgentWindow::checkMemoryAndServer()
         break;
     }
     QCoreApplication::processEvents();
-    busy = true;
+    // A host that drops packets keeps the test waiting up to its time limit; the agent
+    // does not wait with it, and does not count as busy, so the tray menu, clicks and bus
+    // requests are served meanwhile. The next tick comes one interval after the answer.
+    if (onlineTestRunning)
+        return;
+    onlineTestRunning = true;
+    qCDebug(lcTimers) << "online test started";
+    Reachability::checkUrlReachable(m_settings.ServerAddress, Reachability::DefaultTimeoutMs, this,
+                                    [this](bool reachable) {
+                                        guarded([this, reachable] { takeOnlineAnswer(reachable); });
+                                    });
+}
+
+void AgentWindow::takeOnlineAnswer(bool reachable)
+{
+    onlineTestRunning = false;
+    if (m_closing)
+        return;
     const bool wasOnline = online;
-    online = isServerReachable(m_settings.ServerAddress);
-    busy = false;
+    online = reachable;
     if (online != wasOnline)
         qCInfo(lcTimers) << (online ? "server reachable" : "server not reachable");
     refreshStatus();

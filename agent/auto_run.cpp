@@ -21,6 +21,8 @@ bool setAutoRun(bool flag, const QString& agentProgram)
     entry.id = kEntryId;
     entry.name = QStringLiteral("Nimbra");
     entry.comment = QStringLiteral("Pellaro");
+    // The installed suite's icon; a portable folder has none and the desktop shows its default.
+    entry.icon = QStringLiteral("pellaro-nimbra");
     entry.program = agentProgram;
     entry.arguments = {QStringLiteral("60")};
     // The program waits itself; the desktop adds no delay of its own.

@@ -32,3 +32,12 @@ struct CopyDataPlan
 
 // text: the bytes of the message up to its first zero, as the receivers read it.
 CopyDataPlan planCopyData(const QByteArray &text);
+
+// Whether a window's caption is the caption a request names. The request carries it in
+// GBK, where a character GBK cannot hold (ö, Korean, an emoji) arrives as "?"; both go
+// through that conversion before they are compared, so a document named "Björk.doc" finds
+// its window. Otherwise whole and exact.
+bool captionNamed(const QString &windowCaption, const QString &requestedCaption);
+
+// Whether the reply of plan may go to a window of this class and caption.
+bool replyMayGoTo(const CopyDataPlan &plan, const QString &className, const QString &caption);

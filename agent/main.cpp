@@ -52,8 +52,15 @@ int main(int argc, char *argv[])
         });
     }
 
-    if (!QFile::exists(agentDirectory() + QStringLiteral("Tabsight"))) {
+    if (!QFile::exists(agentProgramDirectory() + QStringLiteral("Tabsight"))) {
         AppMessageBox::show(QStringLiteral("系统附件程序Tabsight丢失！请与系统管理员联系"), QString(),
+                            AppMessageBox::MbIconError);
+        return 1;
+    }
+    // Installed, the agent's files go to the user's own folder, made on the first start.
+    if (QString error; !prepareAgentDirectory(&error)) {
+        qCCritical(lcEntry) << error;
+        AppMessageBox::show(QStringLiteral("无法创建用户数据文件夹：") + agentDirectory(), QString(),
                             AppMessageBox::MbIconError);
         return 1;
     }

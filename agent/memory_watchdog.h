@@ -20,8 +20,13 @@ public:
     // restarted (seconds since the epoch).
     static constexpr char RestartedAtVariable[] = "PELLARO_AGENT_RESTARTED_AT";
 
-public:
+#ifdef PELLARO_SANITIZED
+    // The sanitizers keep freed memory and shadow bytes for every byte in use: the
+    // agent's own memory comes out several times larger.
+    static constexpr double LimitMB = 250.0;
+#else
     static constexpr double LimitMB = 50.0;
+#endif
     // A restart sooner than this after the previous one would only repeat it: whatever
     // took the memory came back at once, and a restart every few seconds helps nobody.
     static constexpr qint64 MinSecondsBetweenRestarts = 5 * 60;

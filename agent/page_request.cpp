@@ -3,9 +3,20 @@
 #include "light_browser.h"
 
 PageRequest::PageRequest(QObject *owner)
-    : QObject(owner), browser(new LightBrowser(this))
+    : QObject(owner), m_engine(new LightBrowser(this))
 {
+    browser = m_engine;
     setObjectName(QStringLiteral("pageRequest"));
+}
+
+int PageRequest::httpStatus() const
+{
+    return m_engine->httpStatus();
+}
+
+bool PageRequest::answeredWithError() const
+{
+    return httpStatus() >= 400;
 }
 
 PageRequest::~PageRequest()

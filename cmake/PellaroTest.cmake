@@ -17,7 +17,7 @@ function(pellaro_add_qtest)
     PELLARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PELLARO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set(env ${T_ENV})
+  set(env ${T_ENV} ${PELLARO_SANITIZER_ENV})
   if(NOT T_LABEL STREQUAL "system")
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   endif()

@@ -11,6 +11,7 @@
 #include "document_send.h"
 #include "office_converter.h"
 #include "running_clock.h"
+#include "server_requests.h"
 #include "skivara_log.h"
 #include "start_address.h"
 
@@ -19,7 +20,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
-#include <QUrl>
 
 SkivaraWindow::SkivaraWindow(Browser *browser, const LaunchCode &code,
                                            QWidget *parent)
@@ -133,8 +133,7 @@ void SkivaraWindow::openStartPage()
         throw AppError(QStringLiteral("EConvertError"),
                        QStringLiteral("'%1' is not a valid integer value").arg(login.G_UserID));
     }
-    // Bytes beyond ASCII (a page path in GBK) travel percent-encoded.
-    m_startUrl = QString::fromLatin1(QUrl::fromEncoded(*address, QUrl::TolerantMode).toEncoded());
+    m_startUrl = ServerRequests::encodedAddress(*address);
     deleteWorkCopy();
     refresh(false);
 }

@@ -200,5 +200,5 @@ void QuilletWindow::sendDocument()
         return;
     }
     setPanelText(0, QStringLiteral("正在访问服务器..."));
-    m_browser->Navigate(Browser::encodedAddress(*address), Browser::NoReadFromCache);
+    m_browser->Navigate(ServerRequests::encodedAddress(*address), Browser::NoReadFromCache);
 }

@@ -3,6 +3,9 @@
 #include "ansi_text.h"
 #include "server_requests.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace QuilletAddresses {
 
 std::optional<QByteArray> recordPage(const CompanionCredentials &credentials,
@@ -39,9 +42,13 @@ QString shortcutTarget(int tag)
     return QStringLiteral("direct_login.jsp?direct=") + QLatin1String(direct) + u'&';
 }
 
-QString viewerProgram(const QString &agentPath)
+QString viewerProgram(const QString &agentPath, const QString &ownDirectory)
 {
-    return agentPath + QStringLiteral("Tabsight");
+    const QString agents = agentPath + QStringLiteral("Tabsight");
+    if (QFileInfo(agents).isFile())
+        return agents;
+    const QString beside = QDir(ownDirectory).filePath(QStringLiteral("Tabsight"));
+    return QFileInfo(beside).isFile() ? beside : agents;
 }
 
 QString notAnInteger(const QString &text)

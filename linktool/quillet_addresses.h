@@ -23,9 +23,11 @@ std::optional<QByteArray> recordPage(const CompanionCredentials &credentials,
 // address that ends with "?" or "&"; empty for a tag that has none.
 QString shortcutTarget(int tag);
 
-// The function viewer in the agent's directory (agentPath ends with "/"); its command
-// line is ViewerCommandLine::forTarget.
-QString viewerProgram(const QString &agentPath);
+// The function viewer: the one in the agent's directory (agentPath ends with "/"), else,
+// as an installed agent's directory holds only its files, the one beside the link tool in
+// ownDirectory; where neither has one, the agent's (the name a failure reports). Its
+// command line is ViewerCommandLine::forTarget.
+QString viewerProgram(const QString &agentPath, const QString &ownDirectory);
 
 // The message for a user id that is not a number, in the words of the run-time's
 // conversion error.

@@ -14,9 +14,9 @@
 #include "viewer_command_line.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPushButton>
-#include <QUrl>
 
 namespace {
 
@@ -105,7 +105,8 @@ void QuilletWindow::openInViewer(QAction *item)
         return;
     }
     const CompanionCredentials &login = credentials();
-    const QString program = QuilletAddresses::viewerProgram(login.G_Path);
+    const QString program =
+        QuilletAddresses::viewerProgram(login.G_Path, QCoreApplication::applicationDirPath());
     // The user id goes as received, without the offset of the login query.
     if (!Shell::startProgram(program, ViewerCommandLine::forTarget(login.G_UserID, caption, target)))
         qCWarning(lcQuilletMenu) << "viewer not started:" << program; // not reported, as the shell does not
@@ -122,7 +123,7 @@ void QuilletWindow::openInDefaultBrowser()
         showErrorBox(QuilletAddresses::notAnInteger(login.G_UserID));
         return;
     }
-    const QString url = QString::fromLatin1(QUrl::fromEncoded(*address, QUrl::TolerantMode).toEncoded());
+    const QString url = ServerRequests::encodedAddress(*address);
     if (!Shell::open(url))
         qCWarning(lcQuilletMenu) << "the desktop did not open the login page";
 }

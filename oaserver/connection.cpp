@@ -48,6 +48,15 @@ bool HttpServer::run()
     return ok;
 }
 
+void HttpServer::stopServing()
+{
+    // A listening socket shut down makes accept() fail at once, now or later;
+    // httplib's loop then closes it and returns.
+    const socket_t sock = svr_sock_;
+    if (sock != INVALID_SOCKET)
+        ::shutdown(sock, SHUT_RDWR);
+}
+
 bool HttpServer::process_and_close_socket(socket_t sock)
 {
     reception_->admit(sock);

@@ -30,8 +30,11 @@ public:
     HttpServer();
     ~HttpServer() override;
 
-    // Serves until stop(); the reception and the workers live for the call.
+    // Serves until stopServing(); the reception and the workers live for the call.
     bool run();
+    // Ends run(), also when it has not begun to listen yet (httplib's own stop()
+    // does nothing then, and a stop right after the start would be lost).
+    void stopServing();
     // The HTML body of a refusal the reception sends itself (408, 431, 503).
     void setRefusalPage(std::function<std::string(int status)> page) { refusalPage_ = std::move(page); }
 

@@ -148,7 +148,7 @@ void OaServer::run()
 void OaServer::stop()
 {
     stopping_.raise();
-    http_.stop();
+    http_.stopServing();
 }
 
 void OaServer::logRequest(const httplib::Request &req, const httplib::Response &res)

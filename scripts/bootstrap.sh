@@ -16,6 +16,7 @@ packages=(
   libreoffice-writer-nogui libreoffice-calc-nogui
   desktop-file-utils fonts-wqy-microhei sox
   file lintian
+  clang libclang-rt-dev ccache
 )
 
 missing=()
@@ -31,6 +32,22 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-build="${BUILD_DIR:-$here/build}"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# configure_and_build DIR [CMAKE OPTIONS...]: one build folder, compiled through
+# ccache so that a second build of unchanged sources costs next to nothing.
+configure_and_build() {
+  local dir=$1; shift
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+    "${launcher[@]}" "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}
+
+configure_and_build "${BUILD_DIR:-$here/build}"
+
+# The sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer, with the
+# fuzz harnesses) in a folder of its own, when asked for: scripts/test.sh asks in CI.
+if [ "${SANITIZE:-0}" = 1 ]; then
+  CC=clang CXX=clang++ configure_and_build "${SANITIZE_BUILD_DIR:-$here/build-asan}" \
+    -DPELLARO_SANITIZE=ON -DPELLARO_FUZZ=ON
+fi

@@ -1,8 +1,30 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (unit, GUI and system) in one CTest run.
+# In CI (CI=true), or with SANITIZE=1, it then does the same once more in the sanitizer build
+# (build-asan: AddressSanitizer and UndefinedBehaviorSanitizer), which also runs each fuzz
+# harness for a few seconds. SANITIZE=0 leaves the sanitizer build out, in CI too.
+# Arguments go to both CTest runs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${SANITIZE:-}" ]; then
+  SANITIZE=0
+  [ "${CI:-}" = true ] && SANITIZE=1
+fi
+export SANITIZE
+start=$SECONDS
 bash "$here/scripts/bootstrap.sh"
-build="${BUILD_DIR:-$here/build}"
-cd "$build"
-"$here/scripts/with-desktop.sh" ctest --output-on-failure -j"${TEST_JOBS:-2}" "$@"
+echo "test: built in $((SECONDS - start)) s"
+
+run_tests() {
+  local phase=$SECONDS
+  (cd "$1" && "$here/scripts/with-desktop.sh" ctest --output-on-failure -j"${TEST_JOBS:-2}" "${@:2}")
+  echo "test: $1 tested in $((SECONDS - phase)) s"
+}
+
+status=0
+run_tests "${BUILD_DIR:-$here/build}" "$@" || status=1
+if [ "$SANITIZE" = 1 ]; then
+  run_tests "${SANITIZE_BUILD_DIR:-$here/build-asan}" "$@" || status=1
+fi
+echo "test: $((SECONDS - start)) s in all"
+exit $status

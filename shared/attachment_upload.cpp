@@ -3,6 +3,7 @@
 #include "ansi_text.h"
 #include "clock.h"
 #include "mime_table.h"
+#include "server_requests.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,7 +190,7 @@ void AttachmentUpload::start(const UploadRequest &request)
         multiPart->append(filePart("FileName", shown, GetMimeType(shown), file));
     }
 
-    QNetworkRequest post(QUrl::fromEncoded(UploadAddress(request.serverAddress), QUrl::TolerantMode));
+    QNetworkRequest post(QUrl(ServerRequests::encodedAddress(UploadAddress(request.serverAddress))));
     post.setRawHeader("Accept", "text/html, */*");
     post.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
     // A redirect is an answer of its own here, reported like any other status that is

@@ -7,25 +7,6 @@ Browser::Browser(QObject *parent)
 
 Browser::~Browser() = default;
 
-QString Browser::encodedAddress(const QByteArray &address)
-{
-    // Byte by byte: Qt's own parsers would read the bytes as UTF-8 first.
-    static const char hex[] = "0123456789ABCDEF";
-    QString text;
-    text.reserve(address.size());
-    for (const char c : address) {
-        const uchar b = uchar(c);
-        if (b <= 0x20 || b >= 0x7F) {
-            text += QLatin1Char('%');
-            text += QLatin1Char(hex[b >> 4]);
-            text += QLatin1Char(hex[b & 0xF]);
-        } else {
-            text += QLatin1Char(c);
-        }
-    }
-    return text;
-}
-
 QString Browser::loggedAddress(const QUrl &url)
 {
     return url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);

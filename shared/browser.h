@@ -61,7 +61,7 @@ public:
 
     // Starts loading url with GET. "about:blank" empties the page. The address
     // may hold percent-escapes (kept as they are) and other characters (sent as
-    // UTF-8); addresses built as bytes go through encodedAddress() first.
+    // UTF-8); addresses built as bytes go through ServerRequests::encodedAddress() first.
     virtual void Navigate(const QString &url, NavigateFlags flags = NoFlags) = 0;
     // Starts loading url with POST, postData as the body (sent byte for byte) and
     // headers as header lines, each "Name: value", separated by any mix of CR and
@@ -94,11 +94,6 @@ public:
     // The view that shows the page. It belongs to this browser: put it into a
     // layout; it is deleted with the browser (deleting it earlier is allowed).
     virtual QWidget *widget() = 0;
-
-    // An address given as bytes (as ServerRequests builds them, with GBK bytes
-    // in the query) turned into the text Navigate takes: every byte that is not
-    // plain ASCII is percent-encoded, so the server receives the bytes unchanged.
-    static QString encodedAddress(const QByteArray &address);
 
     // An address as logs may show it: the page alone. Login addresses carry the
     // password's digest in their query, and a user name may stand before the host.

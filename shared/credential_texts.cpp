@@ -74,14 +74,14 @@ bool ParseCredentialReply(const QByteArray &text, CompanionCredentials &state)
     state.G_User = Ansi::toUnicode(takeField(rest, "G_User:"));
     state.G_PSW = Ansi::toUnicode(takeField(rest, "G_PSW:"));
     state.G_UserID = Ansi::toUnicode(takeField(rest, "G_UserID:"));
-    const QByteArray userName = takeField(rest, "G_UserName:");
-    state.G_UserName = Ansi::toUnicode(userName);
+    state.G_UserName = Ansi::toUnicode(takeField(rest, "G_UserName:"));
     constexpr QByteArrayView pathKey("G_Path:");
     const qsizetype pathAt = rest.indexOf(pathKey);
     state.G_Path = pathAt < 0 ? QString()
                               : Ansi::toUnicode(rest.sliced(pathAt + pathKey.size()).toByteArray());
 
-    state.Authenticated = state.ReplyOnline && !Ansi::trimmed(userName).isEmpty();
+    // The name as it shows: bytes that are no text (half a character) are no name.
+    state.Authenticated = state.ReplyOnline && !Ansi::trimmed(Ansi::fromUnicode(state.G_UserName)).isEmpty();
     return true;
 }
 

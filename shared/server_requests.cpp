@@ -91,6 +91,26 @@ std::optional<QByteArray> BrowserLoginAddress(const QString &serverAddress, cons
     return Ansi::fromUnicode(serverAddress) + "oalogin.jsp?" + *query;
 }
 
+QString encodedAddress(const QByteArray &address)
+{
+    // Byte by byte: Qt's own parsers would read the bytes as UTF-8 first.
+    static const char hex[] = "0123456789ABCDEF";
+    static const QByteArray notInAddress = QByteArrayLiteral("\"<>\\^`{|}");
+    QString text;
+    text.reserve(address.size());
+    for (const char c : address) {
+        const uchar b = uchar(c);
+        if (b <= 0x20 || b >= 0x7F || notInAddress.contains(c)) {
+            text += QLatin1Char('%');
+            text += QLatin1Char(hex[b >> 4]);
+            text += QLatin1Char(hex[b & 0xF]);
+        } else {
+            text += QLatin1Char(c);
+        }
+    }
+    return text;
+}
+
 LoginAnswer ReadLoginAnswer(const QByteArray &answer)
 {
     LoginAnswer result;

@@ -9,9 +9,10 @@
 // The requests every program of the suite sends to the OA server: page
 // addresses, the account body, the password digest and the time stamp, and how
 // the answers are read. Values go into bodies and addresses as they are, not
-// percent-encoded, as GBK bytes: the server expects them so. Build a QUrl from
-// an address with QUrl::fromEncoded(address, QUrl::TolerantMode), which keeps
-// those bytes on the wire.
+// percent-encoded, as GBK bytes: the server expects them so. An address goes
+// to a browser, the desktop or QUrl only through encodedAddress(), which keeps
+// those bytes on the wire (Qt's own parsers read bytes as UTF-8 and would send
+// other ones).
 namespace ServerRequests {
 
 // Lower-case MD5 hex of the GBK bytes of the password; for the empty password
@@ -42,6 +43,13 @@ QByteArray MessagePageAddress(const QString &serverAddress, const QString &userN
 // serverAddress + "oalogin.jsp?" + LoginQuery; nullopt when userId is not a number.
 std::optional<QByteArray> BrowserLoginAddress(const QString &serverAddress, const QString &userId,
                                               const QString &password, const QDateTime &now);
+
+// An address built as bytes turned into the text a browser, the desktop or QUrl
+// takes: every byte outside ASCII, the control bytes, the blank and the
+// characters an HTTP address may not hold ("<>\^`{|}) become %XX; every other
+// ASCII byte stays, the address's own : / ? & = # and % included. The server thus
+// receives exactly the bytes built ("Userno=%D5%C5%C8%FD" for 张三).
+QString encodedAddress(const QByteArray &address);
 
 // The login check answer: a user id, ";" and the user's name, or a text that
 // starts with "0" when the server refuses the account.

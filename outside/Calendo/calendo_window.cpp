@@ -6,6 +6,7 @@
 #include "desk_window.h"
 #include "oa_page_address.h"
 #include "outside_log.h"
+#include "server_requests.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -84,5 +85,5 @@ void CalendoWindow::openSchedule()
     pages->setCurrentWidget(m_browser->widget());
     // The address carries the password digest: only the page goes to the log.
     qCInfo(lcOutside) << "schedule page of" << login.G_OAURL;
-    m_browser->Navigate(oaPageUrl(scheduleAddress(login.G_OAURL, m_argument.loginQuery)));
+    m_browser->Navigate(ServerRequests::encodedAddress(scheduleAddress(login.G_OAURL, m_argument.loginQuery)));
 }

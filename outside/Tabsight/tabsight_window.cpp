@@ -8,6 +8,7 @@
 #include "credential_texts.h"
 #include "oa_page_address.h"
 #include "outside_log.h"
+#include "server_requests.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -76,7 +77,7 @@ void TabsightWindow::openStartPage()
         failStart(QStringLiteral("当前用户未认证或者异常！"));
         return;
     }
-    m_startUrl = oaPageUrl(*address);
+    m_startUrl = ServerRequests::encodedAddress(*address);
     // The address carries the password digest: only the page goes to the log.
     qCInfo(lcOutside) << "showing" << page << "for" << windowTitle();
     refresh(false);

@@ -3,8 +3,6 @@
 #include "ansi_text.h"
 #include "server_requests.h"
 
-#include <QUrl>
-
 std::optional<QByteArray> oaPageAddress(const CompanionCredentials &login, const QString &page,
                                         const QDateTime &now)
 {
@@ -15,9 +13,4 @@ std::optional<QByteArray> oaPageAddress(const CompanionCredentials &login, const
     if (!page.endsWith(QLatin1Char('?')) && !page.endsWith(QLatin1Char('&')))
         address += page.contains(QLatin1Char('?')) ? '&' : '?';
     return address + *query;
-}
-
-QString oaPageUrl(const QByteArray &address)
-{
-    return QString::fromLatin1(QUrl::fromEncoded(address, QUrl::TolerantMode).toEncoded());
 }

@@ -31,6 +31,13 @@ WebBrowser::WebBrowser(QObject *parent)
 
 WebBrowser::~WebBrowser()
 {
+    if (!m_view)
+        return;
+    // Deleting the view sends events to it and its children while this object is
+    // half gone; it must not filter them any more.
+    m_view->removeEventFilter(this);
+    for (QObject *child : m_view->findChildren<QObject *>())
+        child->removeEventFilter(this);
     delete m_view.data();
 }
 
@@ -174,11 +181,19 @@ QWebEnginePage *WebBrowser::page() const
 
 bool WebBrowser::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_view && watched == m_view.data()) {
-        if (event->type() == QEvent::ChildAdded)
+    // The view is looked at for these two events only: the others also come while
+    // a parent deletes it, when it is no longer a view.
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (m_view && watched == m_view.data())
             watchMouse(static_cast<QChildEvent *>(event)->child());
-    } else if (event->type() == QEvent::MouseMove) {
-        emit MouseMove();
+        break;
+    case QEvent::MouseMove:
+        if (!m_view || watched != m_view.data())
+            emit MouseMove();
+        break;
+    default:
+        break;
     }
     return Browser::eventFilter(watched, event);
 }
@@ -264,3 +279,16 @@ void WebBrowser::newWindowRequested(QWebEngineNewWindowRequest &request)
     request.openIn(window->browser()->page());
     window->show();
 }
+
+#ifdef PELLARO_SANITIZER_DIR
+// The sanitizer build only. Qt WebEngine deletes some objects of its own with the
+// size of another type when a page goes (every frame inside the Qt library), which
+// AddressSanitizer reports and no suppression file can name. Programs that show
+// web pages read the options that leave that one report out from the file named
+// here; every other program keeps the check. (Defined here, in the unit every such
+// program links, as the sanitizer's own weak default would win over a unit of its own.)
+extern "C" const char *__asan_default_options()
+{
+    return "include_if_exists=" PELLARO_SANITIZER_DIR "/webengine.asan";
+}
+#endif

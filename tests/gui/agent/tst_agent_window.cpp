@@ -112,10 +112,12 @@ void TestAgentWindow::watchdogRestartsAtTheLimit_data()
     QTest::addColumn<bool>("restart");
     QTest::addColumn<int>("minutesSinceRestart"); // -1: this copy was not restarted
     QTest::addColumn<bool>("held");
-    QTest::newRow("49.99 MB") << qint64(49.99 * 1024 * 1024) << false << -1 << false;
-    QTest::newRow("50.00 MB") << qint64(50) * 1024 * 1024 << true << -1 << false;
-    QTest::newRow("50.00 MB a minute after a restart") << qint64(50) * 1024 * 1024 << false << 1 << true;
-    QTest::newRow("50.00 MB 5 minutes after a restart") << qint64(50) * 1024 * 1024 << true << 5 << false;
+    const double limit = MemoryWatchdog::LimitMB; // 50 MB, more in the sanitizer build
+    const qint64 atLimit = qint64(limit * 1024 * 1024);
+    QTest::newRow("just below the limit") << qint64((limit - 0.01) * 1024 * 1024) << false << -1 << false;
+    QTest::newRow("at the limit") << atLimit << true << -1 << false;
+    QTest::newRow("at the limit a minute after a restart") << atLimit << false << 1 << true;
+    QTest::newRow("at the limit 5 minutes after a restart") << atLimit << true << 5 << false;
 }
 
 void TestAgentWindow::watchdogRestartsAtTheLimit()
@@ -145,13 +147,19 @@ void TestAgentWindow::watchdogRestartsAtTheLimit()
     QCOMPARE(qEnvironmentVariableIsSet(MemoryWatchdog::RestartedAtVariable), restart);
     qunsetenv(MemoryWatchdog::RestartedAtVariable);
     if (restart) {
-        QVERIFY(errorLog().contains(QStringLiteral("内存占用过大！50.00 MB")));
+        QVERIFY(errorLog().contains(
+            QStringLiteral("内存占用过大！%1 MB").arg(MemoryWatchdog::LimitMB, 0, 'f', 2)));
         // The fresh copy starts without arguments, so without the start-up delay.
         QCOMPARE(started[0].kind, Shell::Request::Start);
         QCOMPARE(started[0].target, m_agent->agentProgram());
         QVERIFY(started[0].arguments.isEmpty());
     }
-    QCOMPARE(m_agent->watchdogTimer->isActive(), !restart);
+    if (restart) {
+        QVERIFY(!m_agent->watchdogTimer->isActive());
+    } else {
+        // The next tick is timed from the online test's answer, which comes from the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(m_agent->watchdogTimer->isActive(), 10000);
+    }
 }
 
 void TestAgentWindow::exitQuestion_data()

@@ -375,7 +375,7 @@ void TestLightBrowser::formPostReachesServer()
     // The agent's form post: the account body and its one header line, which
     // ends with LF CR.
     const QByteArray body = ServerRequests::AccountBody(QStringLiteral("demo"), QStringLiteral("demo"));
-    const QString address = Browser::encodedAddress(ServerRequests::LoginCheckAddress(m_server.baseAddress()));
+    const QString address = ServerRequests::encodedAddress(ServerRequests::LoginCheckAddress(m_server.baseAddress()));
     QVERIFY(m_server.clearReceived());
     LightBrowser browser;
     QSignalSpy done(&browser, &Browser::DocumentComplete);
@@ -438,7 +438,7 @@ void TestLightBrowser::gbkAddressBytesReachServer()
     QVERIFY(m_server.clearReceived());
     const QByteArray gbkName = QStringEncoder("GBK").encode(QStringLiteral("演示"));
     LightBrowser browser;
-    QVERIFY(load(browser, Browser::encodedAddress(m_server.baseAddress().toLatin1() + "help.html?name=" + gbkName)));
+    QVERIFY(load(browser, ServerRequests::encodedAddress(m_server.baseAddress().toLatin1() + "help.html?name=" + gbkName)));
     const QByteArray received = m_server.received(QStringLiteral("help.html"));
     QByteArray escaped;
     for (char c : gbkName)

@@ -333,7 +333,7 @@ void TestWebBrowser::formPostAndNoCacheReachServer()
     const QByteArray body = ServerRequests::AccountBody(QStringLiteral("demo"), QStringLiteral("demo"));
     WebBrowser browser;
     QSignalSpy done(&browser, &Browser::DocumentComplete);
-    browser.Navigate(Browser::encodedAddress(ServerRequests::LoginCheckAddress(m_server.baseAddress())), body,
+    browser.Navigate(ServerRequests::encodedAddress(ServerRequests::LoginCheckAddress(m_server.baseAddress())), body,
                      "Content-Type: application/x-www-form-urlencoded\n\r");
     QVERIFY(done.wait(30000));
     QCOMPARE(browser.BodyText().trimmed(), QStringLiteral("25;演示用户"));
@@ -356,7 +356,7 @@ void TestWebBrowser::newWindowSharesTheLogin()
     QVERIFY(m_server.clearReceived());
     WebBrowser browser;
     browser.widget()->show();
-    QVERIFY(load(browser, Browser::encodedAddress(ServerRequests::MessagePageAddress(
+    QVERIFY(load(browser, ServerRequests::encodedAddress(ServerRequests::MessagePageAddress(
         m_server.baseAddress(), QStringLiteral("demo"), QStringLiteral("demo"), QDateTime::currentDateTime()))));
     QVERIFY2(browser.BodyText().contains(QStringLiteral("cookie check")), qPrintable(browser.BodyText()));
 

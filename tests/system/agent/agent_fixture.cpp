@@ -18,6 +18,41 @@ QString binPath(const QString &program)
     return QStringLiteral(PELLARO_BIN_DIR "/") + program;
 }
 
+QStringList runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The visible windows of a process with their geometry, as the X server sees them.
+QList<QRect> visibleWindows(qint64 pid, const QString &name = {})
+{
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--pid"), QString::number(pid)};
+    if (!name.isEmpty())
+        arguments << QStringLiteral("--name") << name;
+    QList<QRect> windows;
+    for (const QString &id : runTool(QStringLiteral("xdotool"), arguments)) {
+        QRect r;
+        for (const QString &line : runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                                       QStringLiteral("--shell"), id})) {
+            const QString value = line.section(QLatin1Char('='), 1);
+            if (line.startsWith(QLatin1String("X=")))
+                r.moveLeft(value.toInt());
+            else if (line.startsWith(QLatin1String("Y=")))
+                r.moveTop(value.toInt());
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                r.setWidth(value.toInt());
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                r.setHeight(value.toInt());
+        }
+        windows << r;
+    }
+    return windows;
+}
+
 QProcessEnvironment baseEnvironment(const QString &busAddress, const QString &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -273,4 +308,36 @@ QList<qint64> AgentFixture::agentProcesses() const
             found << pid;
     }
     return found;
+}
+
+bool AgentFixture::trayMenuShown()
+{
+    for (const QRect &r : visibleWindows(pid()))
+        if (r.height() > 250)
+            return true;
+    return false;
+}
+
+bool AgentFixture::rightClickTrayIcon(int waitMs)
+{
+    QRect icon;
+    // The tray icon: the agent's small window named after the program, docked in the tray.
+    const bool docked = QTest::qWaitFor([&] {
+        for (const QRect &r : visibleWindows(pid(), QStringLiteral("^Nimbra$")))
+            if (r.width() > 1 && r.width() <= 64)
+                icon = r;
+        return icon.isValid();
+    }, 10000);
+    if (!docked)
+        return false;
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                                        QString::number(icon.center().y()), QStringLiteral("click"),
+                                        QStringLiteral("3")});
+    return QTest::qWaitFor([this] { return trayMenuShown(); }, waitMs);
+}
+
+void AgentFixture::typeKeys(const QStringList &keys)
+{
+    runTool(QStringLiteral("xdotool"),
+            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
 }

@@ -99,6 +99,15 @@ public:
     // (a restarted agent is a process of its own).
     QList<qint64> agentProcesses() const;
 
+    // Right-clicks the agent's tray icon once and waits until its menu (the agent's one tall
+    // window) is up; false when it did not come within waitMs (the agent keeps it closed
+    // while a request of its own runs). The menu stays open.
+    bool rightClickTrayIcon(int waitMs = 3000);
+    // Whether the agent shows its menu now.
+    bool trayMenuShown();
+    // Types xdotool key names into the window that has the focus.
+    static void typeKeys(const QStringList &keys);
+
 private:
     bool startBus();
     // Where the agent's standard output and error go, restarted copies' too.

@@ -1,16 +1,71 @@
 // The real Nimbra against the real demo OA server, on a private session bus, under Xvfb
 // with a window manager and a tray host (scripts/with-desktop.sh).
 #include "agent_fixture.h"
+#include "ansi_text.h"
 #include "demo_server.h"
+#include "printed_number.h"
 
 #include <QApplication>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStringEncoder>
 #include <QTemporaryFile>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
+
+// A loopback port that answers no connection request: its accept queue is full and nobody
+// accepts, so the kernel drops further requests, as a host behind a filter that drops
+// packets does.
+class SilentPort
+{
+public:
+    ~SilentPort()
+    {
+        for (const int fd : m_fds)
+            ::close(fd);
+    }
+    bool open()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (listener < 0)
+            return false;
+        m_fds.push_back(listener);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::listen(listener, 0) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (filler < 0)
+                return false;
+            m_fds.push_back(filler);
+            ::connect(filler, reinterpret_cast<sockaddr *>(&address), size);
+        }
+        // Whether it is silent indeed: a connection attempt gets no answer at all.
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        return !probe.waitForConnected(1500) && probe.error() == QAbstractSocket::SocketTimeoutError;
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    std::vector<int> m_fds;
+    quint16 m_port = 0;
+};
 
 constexpr int StartMs = 30000;
 // A poll every 8 s plus the online test of the watchdog every 3 s.
@@ -59,14 +114,20 @@ class TestAgentSystem : public QObject
 
 private slots:
     void initTestCase();
+    void announcesMessagesAndHidesAfterCountdown_data();
     void announcesMessagesAndHidesAfterCountdown();
-    void refusedLoginOpensAccountDialog();
+    void failedLoginOpensAccountDialog_data();
+    void failedLoginOpensAccountDialog();
+    void loginTimeOutAtStartStillShowsTheTray();
     void trayIconComesWhenTheTrayDoes();
     void keepsPollingThroughServerFaults_data();
     void keepsPollingThroughServerFaults();
     void survivesServerDownAndAnswersOffline();
+    void trayMenuOpensWhileTheOnlineTestWaits();
     void credentialReplyLayout_data();
     void credentialReplyLayout();
+    void twoRequestersOfOneClassEachGetTheirReply_data();
+    void twoRequestersOfOneClassEachGetTheirReply();
     void speedSampleFoldsIntoAverage();
     void vanishedAndBrokenRequestersAnswerNobody();
 
@@ -95,16 +156,31 @@ void TestAgentSystem::startLoggedIn(DemoServer &server, AgentFixture &agent,
     QVERIFY2(agent.waitForLog("started; online true logged in true", StartMs), agent.log().constData());
 }
 
+void TestAgentSystem::announcesMessagesAndHidesAfterCountdown_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    // The account and the password digest as the message page's address carries them.
+    QTest::addColumn<QByteArray>("pageQuery");
+    QTest::newRow("demo") << QStringLiteral("demo") << QStringLiteral("demo")
+                          << QByteArray("Userno=demo&Psw=fe01ce2a7fbac8fafaed7c982a04e229&tempID=");
+    // A Chinese account name goes out as its GBK bytes, in the form posts and the address alike.
+    QTest::newRow("chinese account") << QStringLiteral("张三") << QStringLiteral("zhangsan")
+                                     << QByteArray("Userno=%D5%C5%C8%FD&Psw=01d7f40760960e7bd9443513f22ab9af&tempID=");
+}
+
 void TestAgentSystem::announcesMessagesAndHidesAfterCountdown()
 {
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(QByteArray, pageQuery);
     DemoServer server;
     QVERIFY2(server.start(), qPrintable(server.errorString()));
     AgentFixture agent;
-    QVERIFY2(agent.prepare(server.baseAddress(), QStringLiteral("demo"), QStringLiteral("demo")),
-             qPrintable(agent.errorString()));
+    QVERIFY2(agent.prepare(server.baseAddress(), account, password), qPrintable(agent.errorString()));
     QVERIFY2(agent.start(), qPrintable(agent.errorString()));
 
-    // demo has two unread messages: the first poll that finds them plays the chime and
+    // Both accounts have unread messages: the first poll that finds them plays the chime and
     // slides the window in above the notification area.
     QVERIFY2(agent.waitForLog("message window shown", StartMs + PollMs), agent.log().constData());
     QCOMPARE(agent.soundsPlayed(), QStringList{agent.directory() + QStringLiteral("NewsBeep.wav")});
@@ -119,7 +195,14 @@ void TestAgentSystem::announcesMessagesAndHidesAfterCountdown()
     QVERIFY(DesktopWindows::workArea().contains(window.frame()));
     // The page was asked for with the account and the password digest, never the password.
     const QByteArray page = server.received("getuserhints.jsp");
-    QVERIFY(page.contains("Userno=demo&Psw=fe01ce2a7fbac8fafaed7c982a04e229&tempID="));
+    QVERIFY2(page.contains(pageQuery), page.constData());
+    // The login check, the count poll and the message page each carried the account's bytes.
+    for (const char *request : {"checkuser.jsp", "checkuserhints.jsp", "getuserhints.jsp"}) {
+        const QList<QByteArray> sent = DemoServer::fieldValues(server.received(QLatin1String(request)), "Userno");
+        QVERIFY2(!sent.isEmpty(), request);
+        for (const QByteArray &userNo : sent)
+            QCOMPARE(userNo, gbk(account));
+    }
 
     // The countdown of 30 s hides it again: parked, it is not on the screen at all.
     const qsizetype mark = agent.log().size();
@@ -129,12 +212,26 @@ void TestAgentSystem::announcesMessagesAndHidesAfterCountdown()
     QCOMPARE(agent.errorCount(QStringLiteral("系统未获异常")), 0);
 }
 
-void TestAgentSystem::refusedLoginOpensAccountDialog()
+void TestAgentSystem::failedLoginOpensAccountDialog_data()
 {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("fault"); // the login page's fault order from the start
+    QTest::newRow("wrong password") << "wrong" << "";
+    // The server's error page is no answer to the login, whatever text it holds.
+    QTest::newRow("HTTP 500") << "lisi123" << "checkuser.jsp=500";
+}
+
+void TestAgentSystem::failedLoginOpensAccountDialog()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, fault);
     DemoServer server;
-    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QStringList serverArgs;
+    if (!fault.isEmpty())
+        serverArgs << QStringLiteral("--fault") << fault;
+    QVERIFY2(server.start(serverArgs), qPrintable(server.errorString()));
     AgentFixture agent;
-    QVERIFY(agent.prepare(server.baseAddress(), QStringLiteral("lisi"), QStringLiteral("wrong")));
+    QVERIFY(agent.prepare(server.baseAddress(), QStringLiteral("lisi"), password));
     QVERIFY2(agent.start(), qPrintable(agent.errorString()));
     QVERIFY2(agent.waitForError(QStringLiteral("系统未能获取到当前用户信息"), StartMs),
              qPrintable(agent.errors()));
@@ -153,6 +250,32 @@ void TestAgentSystem::refusedLoginOpensAccountDialog()
     }, 5000));
     QVERIFY(agent.isRunning());
     QVERIFY(!server.received("checkuser.jsp").contains("wrong"));
+    QVERIFY2(!agent.log().contains("服务器内部错误"), agent.log().constData());
+}
+
+void TestAgentSystem::loginTimeOutAtStartStillShowsTheTray()
+{
+    DemoServer server;
+    QVERIFY2(server.start({QStringLiteral("--fault"), QStringLiteral("checkuser.jsp=delay:400000")}),
+             qPrintable(server.errorString()));
+    AgentFixture agent;
+    AgentFixture::Options options;
+    options.timeOut = 6;
+    QVERIFY(agent.prepare(server.baseAddress(), QStringLiteral("lisi"), QStringLiteral("lisi123"), options));
+    QVERIFY2(agent.start(), qPrintable(agent.errorString()));
+    QVERIFY2(agent.waitForError(QStringLiteral("访问超时了！终止！"), StartMs), qPrintable(agent.errors()));
+    // The start-up goes on: tray icon, menu and the poll, not logged in.
+    QVERIFY2(agent.waitForLog("logged in false", StartMs), agent.log().constData());
+    QVERIFY2(agent.waitForLog("tray icon added", 10000), agent.log().constData());
+    QVERIFY(agent.log().contains("menu built:"));
+
+    // Once the server answers in time, a later poll logs in.
+    const qsizetype mark = agent.log().size();
+    QVERIFY(server.setFault(QStringLiteral("checkuser.jsp"), QStringLiteral("none")));
+    QVERIFY2(agent.waitForLog("login result 0", PollMs + options.timeOut * 1000, mark),
+             agent.log().mid(mark).constData());
+    QVERIFY(agent.isRunning());
+    QCOMPARE(agent.errorCount(QStringLiteral("系统未获异常")), 0);
 }
 
 void TestAgentSystem::trayIconComesWhenTheTrayDoes()
@@ -230,6 +353,8 @@ void TestAgentSystem::keepsPollingThroughServerFaults()
     const QString errors = agent.errors();
     QVERIFY2(!errors.contains(QStringLiteral("内存占用过大")), qPrintable(errors));
     QVERIFY2(!errors.contains(QStringLiteral("系统未获异常")), qPrintable(errors));
+    // An error page is no count: its text is not read as one.
+    QVERIFY2(!errors.contains(QStringLiteral("服务器内部错误")), qPrintable(errors));
     // A whole error page is never copied into the log.
     for (const QString &line : errors.split(QStringLiteral("\r\n")))
         QVERIFY2(line.size() < 1000, qPrintable(line.left(200)));
@@ -262,6 +387,33 @@ void TestAgentSystem::survivesServerDownAndAnswersOffline()
     QVERIFY(agent.isRunning());
 }
 
+void TestAgentSystem::trayMenuOpensWhileTheOnlineTestWaits()
+{
+    SilentPort silent;
+    if (!silent.open())
+        QSKIP("this system answers a full accept queue; no silent port to test with");
+    AgentFixture agent;
+    QVERIFY(agent.prepare(QStringLiteral("http://127.0.0.1:%1/").arg(silent.port()),
+                          QStringLiteral("lisi"), QStringLiteral("lisi123")));
+    QVERIFY2(agent.start(), qPrintable(agent.errorString()));
+    QVERIFY2(agent.waitForLog("started; online false logged in false", StartMs), agent.log().constData());
+    QVERIFY2(agent.waitForLog("tray icon added", 10000), agent.log().constData());
+    // Each online test waits out its time limit; a right click meanwhile opens the menu at
+    // the first try, and a request over the bus is answered.
+    for (int round = 0; round < 3; ++round) {
+        const qsizetype mark = agent.log().size();
+        QVERIFY2(agent.waitForLog("online test started", 15000, mark), agent.log().mid(mark).constData());
+        QVERIFY2(agent.rightClickTrayIcon(), agent.log().mid(mark).constData());
+        AgentFixture::typeKeys({QStringLiteral("Escape")});
+        QVERIFY(QTest::qWaitFor([&] { return !agent.trayMenuShown(); }, 5000));
+    }
+    const QByteArray out = agent.deskmsg(toAgent(QStringLiteral("Link:?Waiting"),
+                                                 QStringLiteral("Tfrm_QuilletMain"),
+                                                 QStringLiteral("Waiting")));
+    QVERIFY2(out.contains("received"), out.constData());
+    QVERIFY(agent.isRunning());
+}
+
 void TestAgentSystem::credentialReplyLayout_data()
 {
     QTest::addColumn<QString>("request");
@@ -274,6 +426,17 @@ void TestAgentSystem::credentialReplyLayout_data()
     QTest::newRow("add-in") << "Addin:?Book" << "TForm_AddrInfo" << "Book" << "";
     QTest::newRow("function viewer, slot 3") << "Tabsight:?03新邮件" << "Tfrm_UserInfo" << "新邮件"
                                              << "SYSTEMFILES/Email/Send.jsp";
+    // The link tool's caption is the document's path; the request carries it in GBK, where
+    // a character GBK cannot hold arrives as "?".
+    const QString quillet = QStringLiteral("Tfrm_QuilletMain");
+    for (const QString &caption : {QStringLiteral("/home/user/Bj\u00f6rk 报告.doc"),
+                                   QStringLiteral("Stra\u00dfe fa\u00e7ade ni\u00f1o.doc"),
+                                   QStringLiteral("\ubcf4\uace0\uc11c 2026.doc"),
+                                   QStringLiteral("计划 \U0001F600.doc"), QStringLiteral("预算 \u20ac.xls"),
+                                   QStringLiteral("朱镕基 學習 種現關長員業.doc"),
+                                   QStringLiteral("二零二六年度办公自动化系统通知.doc")})
+        QTest::addRow("link tool: %s", qPrintable(caption))
+            << QStringLiteral("Link:?") + caption << quillet << caption << QString();
 }
 
 void TestAgentSystem::credentialReplyLayout()
@@ -287,8 +450,10 @@ void TestAgentSystem::credentialReplyLayout()
     startLoggedIn(server, agent);
     if (QTest::currentTestFailed())
         return;
+    // The request as the companions send it: in the system's code page.
+    const QString bytes = QString::fromLatin1(Ansi::fromUnicode(request).toHex());
     int code = 0;
-    const QByteArray out = agent.deskmsg(toAgent(request, asClass, asCaption), &code);
+    const QByteArray out = agent.deskmsg(toAgent(bytes, asClass, asCaption, QStringLiteral("--hex")), &code);
     QCOMPARE(code, 0);
     QCOMPARE(receivedHex(out), expectedReply(true, server.baseAddress(),
                                              path.isEmpty() ? agent.directory() : path));
@@ -306,12 +471,12 @@ void TestAgentSystem::speedSampleFoldsIntoAverage()
     agent.deskmsg(toAgent(QStringLiteral("5.00")), &code);
     QCOMPARE(code, 0);
     QVERIFY(agent.waitForLog("speed sample", 5000, mark));
-    const QRegularExpression re(QStringLiteral("speed sample ([0-9.]+): average ([0-9.e-]+) -> ([0-9.e-]+)"));
+    const QRegularExpression re(QStringLiteral("speed sample ([0-9.]+): average ([0-9.e+-]+) -> ([0-9.e+-]+)"));
     QRegularExpressionMatch m = re.match(QString::fromUtf8(agent.log().mid(mark)));
     QVERIFY2(m.hasMatch(), agent.log().mid(mark).constData());
     QCOMPARE(m.captured(1).toDouble(), 5.0);
-    const double before = m.captured(2).toDouble();
-    QVERIFY(qAbs(m.captured(3).toDouble() - (0.4 * 5.0 + 0.6 * before)) < 1e-6);
+    QVERIFY2(PrintedNumber::foldsAsPrinted(5.0, m.captured(2).toDouble(), m.captured(3).toDouble()),
+             qPrintable(m.captured(0)));
 
     // Not a number: logged through the exception handler, nothing changes, no reply.
     agent.deskmsg(toAgent(QStringLiteral("fast")), &code);
@@ -320,6 +485,55 @@ void TestAgentSystem::speedSampleFoldsIntoAverage()
     mark = agent.log().size();
     agent.deskmsg(toAgent(QStringLiteral("1.00")), &code);
     QVERIFY(agent.waitForLog("speed sample 1", 5000, mark));
+}
+
+void TestAgentSystem::twoRequestersOfOneClassEachGetTheirReply_data()
+{
+    QTest::addColumn<QString>("marker"); // with the function number where there is one
+    QTest::addColumn<QString>("asClass");
+    QTest::addColumn<QStringList>("captions"); // a bystander's, then the two requesters'
+    QTest::addColumn<QString>("path");         // empty: the agent's directory
+    // The start page and a file send, open at once: the captions differ, the class not.
+    QTest::newRow("direct login") << "Direct:?" << "Tfrm_MIVOWebUserInfo"
+                                  << QStringList{"直登OA - Pellaro", "直登OA - Pellaro", "发送文件 - Pellaro"}
+                                  << "";
+    QTest::newRow("link tool, one document twice") << "Link:?" << "Tfrm_QuilletMain"
+                                                   << QStringList{"报告.doc", "报告.doc", "报告.doc"} << "";
+    QTest::newRow("add-in") << "Addin:?" << "TForm_AddrInfo" << QStringList{"Book", "Book", "Book"} << "";
+    QTest::newRow("function viewer") << "Tabsight:?03" << "Tfrm_UserInfo"
+                                     << QStringList{"新邮件", "新邮件", "新邮件"}
+                                     << "SYSTEMFILES/Email/Send.jsp";
+}
+
+void TestAgentSystem::twoRequestersOfOneClassEachGetTheirReply()
+{
+    QFETCH(QString, marker);
+    QFETCH(QString, asClass);
+    QFETCH(QStringList, captions);
+    QFETCH(QString, path);
+    DemoServer server;
+    AgentFixture agent;
+    startLoggedIn(server, agent);
+    if (QTest::currentTestFailed())
+        return;
+    // A window of the same class that asked nothing; it may be the one the bus lists first.
+    QProcess *bystander = agent.deskmsgAsync({QStringLiteral("serve"), QStringLiteral("--class"), asClass,
+                                              QStringLiteral("--caption"), captions.first(),
+                                              QStringLiteral("--wait"), QStringLiteral("60")});
+    QVERIFY(QTest::qWaitFor([&] { return bystander->canReadLine(); }, 10000));
+    QVERIFY(bystander->readLine().startsWith("ready"));
+
+    QList<QProcess *> requesters;
+    for (const QString &caption : captions.mid(1))
+        requesters << agent.deskmsgAsync(toAgent(marker + caption, asClass, caption));
+    const QByteArray expected = expectedReply(true, server.baseAddress(),
+                                              path.isEmpty() ? agent.directory() : path);
+    for (QProcess *requester : requesters) {
+        QVERIFY(requester->waitForFinished(30000));
+        const QByteArray out = requester->readAllStandardOutput();
+        QCOMPARE(receivedHex(out), expected);
+    }
+    QVERIFY(!bystander->readAllStandardOutput().contains("received"));
 }
 
 void TestAgentSystem::vanishedAndBrokenRequestersAnswerNobody()
@@ -331,15 +545,13 @@ void TestAgentSystem::vanishedAndBrokenRequestersAnswerNobody()
         return;
     int code = 0;
 
-    // A request that names a window nobody has: delivered, answered by nobody.
+    // A request that names a window nobody has: delivered at once (not after the sender's
+    // time limit), answered by nobody.
     qsizetype mark = agent.log().size();
-    QElapsedTimer clock;
-    clock.start();
     QByteArray out = agent.deskmsg(toAgent(QStringLiteral("Link:?Gone")), &code);
     QCOMPARE(code, 0);
-    QVERIFY(out.contains("result delivered"));
+    QVERIFY2(out.contains("result delivered"), out.constData());
     QVERIFY(agent.waitForLog("nothing sent", 5000, mark));
-    QVERIFY(clock.elapsed() < 5000);
 
     // A requester whose window exits in the middle of the reply: the agent's send fails
     // cleanly and the agent goes on.

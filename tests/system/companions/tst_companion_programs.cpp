@@ -7,6 +7,7 @@
 #include "desk_bus.h"
 #include "direct_login_launch.h"
 #include "event_wait.h"
+#include "printed_number.h"
 #include "private_bus_main.h"
 #include "program_run.h"
 
@@ -173,7 +174,7 @@ private slots:
         QVERIFY(!sample.isEmpty());
         // "speed sample 0.13: average 0.0204 -> 0.06424": the sample counts 0.4 against 0.6.
         const QRegularExpression folded(
-            QStringLiteral("speed sample ([0-9.]+): average ([0-9.]+) -> ([0-9.]+)"));
+            QStringLiteral("speed sample ([0-9.]+): average ([0-9.e+-]+) -> ([0-9.e+-]+)"));
         QRegularExpressionMatch fold;
         const auto sampleFolded = [&] {
             auto it = folded.globalMatch(QString::fromUtf8(agent.log()));
@@ -187,7 +188,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(sampleFolded(), agent.log().constData(), 10000);
         const double before = fold.captured(2).toDouble();
         const double after = fold.captured(3).toDouble();
-        QVERIFY2(qAbs(after - (0.4 * sample.toDouble() + 0.6 * before)) < 1e-3,
+        QVERIFY2(PrintedNumber::foldsAsPrinted(sample.toDouble(), before, after),
                  qPrintable(fold.captured(0)));
     }
 

@@ -18,41 +18,6 @@ namespace {
 
 constexpr int StartMs = 30000;
 
-QStringList run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// The visible windows of a process with their geometry, as the X server sees them.
-QList<QRect> visibleWindows(qint64 pid, const QString &name = {})
-{
-    QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--pid"), QString::number(pid)};
-    if (!name.isEmpty())
-        arguments << QStringLiteral("--name") << name;
-    QList<QRect> windows;
-    for (const QString &id : run(QStringLiteral("xdotool"), arguments)) {
-        QRect r;
-        for (const QString &line : run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                                   QStringLiteral("--shell"), id})) {
-            const QString value = line.section(QLatin1Char('='), 1);
-            if (line.startsWith(QLatin1String("X=")))
-                r.moveLeft(value.toInt());
-            else if (line.startsWith(QLatin1String("Y=")))
-                r.moveTop(value.toInt());
-            else if (line.startsWith(QLatin1String("WIDTH=")))
-                r.setWidth(value.toInt());
-            else if (line.startsWith(QLatin1String("HEIGHT=")))
-                r.setHeight(value.toInt());
-        }
-        windows << r;
-    }
-    return windows;
-}
-
 // The processes running program, with their arguments (the program's own name left out).
 QMap<qint64, QStringList> processesOf(const QString &program)
 {
@@ -129,35 +94,12 @@ void TestMenuSystem::cleanupTestCase()
 
 bool TestMenuSystem::chooseFromTrayMenu(const QStringList &keys)
 {
-    QRect icon;
-    // The tray icon: the agent's small window named after the program, docked in the tray.
-    const bool docked = QTest::qWaitFor([&] {
-        for (const QRect &r : visibleWindows(m_agent.pid(), QStringLiteral("^Nimbra$")))
-            if (r.width() > 1 && r.width() <= 64)
-                icon = r;
-        return icon.isValid();
-    }, 10000);
-    if (!docked)
-        return false;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(icon.center().x()),
-                                        QString::number(icon.center().y()), QStringLiteral("click"),
-                                        QStringLiteral("3")});
-        // The menu is the agent's one tall window.
-        const bool open = QTest::qWaitFor([&] {
-            for (const QRect &r : visibleWindows(m_agent.pid()))
-                if (r.height() > 250)
-                    return true;
-            return false;
-        }, 3000);
-        if (open) {
-            QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")};
-            run(QStringLiteral("xdotool"), arguments + keys + QStringList{QStringLiteral("Return")});
-            return true;
-        }
-        QTest::qWait(500);
-    }
-    return false;
+    // A click that comes while the agent's poll request runs is refused; the poll ends
+    // within its time limit, so a later click opens the menu.
+    const bool open = QTest::qWaitFor([this] { return m_agent.rightClickTrayIcon(); }, 20000);
+    if (open)
+        AgentFixture::typeKeys(keys + QStringList{QStringLiteral("Return")});
+    return open;
 }
 
 // browserLoginItem, directLoginItem, 最新消息, then the main-menu functions in slot order: 收件箱 is the fifth item.

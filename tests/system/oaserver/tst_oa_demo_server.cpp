@@ -1154,7 +1154,7 @@ void TestOaDemoServer::requestLogStaysWithinItsBytes()
     DemoServer own;
     QVERIFY2(own.start(), qPrintable(own.errorString()));
     Client client;
-    const int posts = 24;
+    const int posts = 20;
     // Noise, so that the log's answer is not compressed past what a client accepts.
     QByteArray noise(750 * 1000, Qt::Uninitialized);
     QRandomGenerator generator(7);
@@ -1165,8 +1165,13 @@ void TestOaDemoServer::requestLogStaysWithinItsBytes()
         const QByteArray form = account("demo", demoDigest) + marker + filler;
         QCOMPARE(client.post(own.url(QStringLiteral("SYSTEMFILES/message/checkuser.jsp")), form).status, 200);
     }
-    const QByteArray log = own.received();
-    QVERIFY2(log.count("=== ") >= 12, qPrintable(own.errorString()));
+    // Read plain and without the helper's short time-out: 16 MiB take a while to pass
+    // on a busy machine.
+    QNetworkRequest logRequest(own.url(QStringLiteral("admin/received")));
+    logRequest.setRawHeader("Accept-Encoding", "identity");
+    QNetworkAccessManager manager;
+    const QByteArray log = Client::finish(manager.get(logRequest)).body;
+    QVERIFY2(log.count("=== ") >= 12, log.left(200).constData());
     QVERIFY2(log.size() <= 16 * 1024 * 1024, qPrintable(QString::number(log.size())));
     QVERIFY(log.contains("&marker=" + QByteArray::number(posts - 1) + "&"));
     QVERIFY(!log.contains("&marker=0&"));

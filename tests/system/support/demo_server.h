@@ -18,7 +18,8 @@
 // process: a new start begins afresh.
 //
 // Fault kinds for setFault: "delay" (arg: milliseconds, default 3000),
-// "garbage" (arg: bytes of noise, default 512), "500", "close" (the connection
+// "garbage" (arg: bytes of noise, default 512), "500" (HTTP 500 with a GBK
+// page saying "服务器内部错误。"), "close" (the connection
 // closes without an answer), "big" (arg: MiB, default 50), "none" (clears the
 // page). page is a path below the base address, a page's file name
 // ("checkuser.jsp") or "*" for every page; count limits the order to that many

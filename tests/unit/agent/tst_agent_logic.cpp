@@ -35,6 +35,8 @@ private slots:
     void statusPictures();
     void copyDataPlans_data();
     void copyDataPlans();
+    void replyTargets_data();
+    void replyTargets();
 };
 
 void TestAgentLogic::slideStopsAboveRestingPlace_data()
@@ -162,8 +164,12 @@ void TestAgentLogic::watchdogThreshold_data()
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<bool>("restart");
     const double mb = 1024.0 * 1024.0;
-    QTest::newRow("49.99 MB") << qint64(49.99 * mb) << false;
-    QTest::newRow("50.00 MB") << qint64(50 * mb) << true;
+#ifndef PELLARO_SANITIZED
+    static_assert(MemoryWatchdog::LimitMB == 50.0);
+#endif
+    const double limit = MemoryWatchdog::LimitMB;
+    QTest::newRow("just below the limit") << qint64((limit - 0.01) * mb) << false;
+    QTest::newRow("at the limit") << qint64(limit * mb) << true;
     QTest::newRow("small") << qint64(20 * mb) << false;
 }
 
@@ -320,6 +326,42 @@ void TestAgentLogic::copyDataPlans()
         QCOMPARE(plan.targetCaption, caption);
     QCOMPARE(plan.anyCaption, anyCaption);
     QCOMPARE(plan.functionSlot, slot);
+}
+
+void TestAgentLogic::replyTargets_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("windowClass");
+    QTest::addColumn<QString>("windowCaption");
+    QTest::addColumn<bool>("accepted");
+    const auto link = [](const QString &caption) { return QByteArray("Link:?") + Ansi::fromUnicode(caption); };
+    const QString quillet = QStringLiteral("Tfrm_QuilletMain");
+    // The request carries the caption in GBK; what GBK cannot hold arrives as "?".
+    for (const QString &caption : {QStringLiteral("/home/user/Bj\u00f6rk 报告.doc"),
+                                   QStringLiteral("Stra\u00dfe fa\u00e7ade ni\u00f1o.doc"),
+                                   QStringLiteral("\ubcf4\uace0\uc11c.doc"),
+                                   QStringLiteral("计划 \U0001F600.doc"), QStringLiteral("预算 \u20ac.xls"),
+                                   QStringLiteral("朱镕基 學習 種現關長員業.doc")})
+        QTest::addRow("%s", qPrintable(caption)) << link(caption) << quillet << caption << true;
+    QTest::newRow("another caption") << link(QStringLiteral("报告.doc")) << quillet << QStringLiteral("总结.doc") << false;
+    QTest::newRow("another class") << link(QStringLiteral("报告.doc")) << QStringLiteral("Tfrm_MIVOWebUserInfo")
+                                   << QStringLiteral("报告.doc") << false;
+    QTest::newRow("direct, any caption") << QByteArray("Direct:?x") << QStringLiteral("Tfrm_MIVOWebUserInfo")
+                                         << QStringLiteral("发送文件") << true;
+    QTest::newRow("empty caption names an empty one") << QByteArray("Addin:?") << QStringLiteral("TForm_AddrInfo")
+                                                      << QString() << true;
+    QTest::newRow("empty caption, window with one") << QByteArray("Addin:?") << QStringLiteral("TForm_AddrInfo")
+                                                    << QStringLiteral("Book") << false;
+    QTest::newRow("a sample goes nowhere") << QByteArray("1.25") << quillet << QString() << false;
+}
+
+void TestAgentLogic::replyTargets()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, windowClass);
+    QFETCH(QString, windowCaption);
+    QFETCH(bool, accepted);
+    QCOMPARE(replyMayGoTo(planCopyData(request), windowClass, windowCaption), accepted);
 }
 
 QTEST_GUILESS_MAIN(TestAgentLogic)

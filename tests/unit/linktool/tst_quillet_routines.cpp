@@ -41,6 +41,8 @@ private slots:
     void targetPage();
     void recordPage_data();
     void recordPage();
+    void viewerProgram_data();
+    void viewerProgram();
     void workCopyNames_data();
     void workCopyNames();
     void workCopyLeavesTheUsersFilesAlone();
@@ -153,6 +155,35 @@ void TestQuilletRoutines::recordPage()
         login, QStringLiteral("SYSTEMFILES/Email/Send.jsp?"), "0042",
         QDateTime(QDate(2024, 3, 12), QTime(15, 30, 42)));
     QCOMPARE(page.value_or(QByteArray()), address);
+}
+
+void TestQuilletRoutines::viewerProgram_data()
+{
+    // Where Tabsight lies: in the agent's directory (a portable folder, where the link
+    // tool lies too), beside the link tool alone (an installed agent hands over the user's
+    // folder), or nowhere.
+    QTest::addColumn<bool>("inAgentDirectory");
+    QTest::addColumn<bool>("besideLinkTool");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("both") << true << true << "agent";
+    QTest::newRow("agent's directory only") << true << false << "agent";
+    QTest::newRow("beside the link tool only") << false << true << "programs";
+    QTest::newRow("nowhere") << false << false << "agent";
+}
+
+void TestQuilletRoutines::viewerProgram()
+{
+    QFETCH(bool, inAgentDirectory);
+    QFETCH(bool, besideLinkTool);
+    QFETCH(QString, chosen);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("agent") && QDir(root.path()).mkpath("programs"));
+    if (inAgentDirectory)
+        QVERIFY(writeFile(root.filePath("agent/Tabsight"), "viewer"));
+    if (besideLinkTool)
+        QVERIFY(writeFile(root.filePath("programs/Tabsight"), "viewer"));
+    QCOMPARE(QuilletAddresses::viewerProgram(root.filePath("agent/"), root.filePath("programs")),
+             root.filePath(chosen + "/Tabsight"));
 }
 
 void TestQuilletRoutines::workCopyNames_data()

@@ -112,6 +112,9 @@ void TestCredentialTexts::parseEdgeCases_data()
         << QByteArray(";1G_OAURL:u;G_User:a") << QString() << QStringLiteral("a") << QString() << QString() << false;
     QTest::newRow("path keeps semicolons") << QByteArray("1G_OAURL:u;G_UserName:N;G_Path:a;b") << QStringLiteral("u")
                                            << QString() << QStringLiteral("N") << QStringLiteral("a;b") << true;
+    // Found by fuzzing: a name of half a character shows as no name, so no login counts.
+    QTest::newRow("name of half a character") << QByteArray("1G_OAURL:u;G_UserName:\xd5;G_Path:p") << QStringLiteral("u")
+                                              << QString() << QString() << QStringLiteral("p") << false;
 }
 
 void TestCredentialTexts::parseEdgeCases()

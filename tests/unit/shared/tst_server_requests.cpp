@@ -1,7 +1,9 @@
+#include "ansi_text.h"
 #include "clock.h"
 #include "server_requests.h"
 
 #include <QTest>
+#include <QUrl>
 
 using namespace ServerRequests;
 
@@ -17,6 +19,10 @@ private slots:
     void loginQuery_data();
     void loginQuery();
     void addresses();
+    void encodedAddress_data();
+    void encodedAddress();
+    void encodedAccount_data();
+    void encodedAccount();
     void loginAnswer_data();
     void loginAnswer();
     void loginAnswerOfAnyBytes();
@@ -102,6 +108,57 @@ void TestServerRequests::addresses()
     QCOMPARE(MessagePageAddress(server, QStringLiteral("a&b"), QStringLiteral("abc"), m_now),
              QByteArray("http://oa.example:8080/oa/SYSTEMFILES/message/getuserhints.jsp?Userno=a&b"
                         "&Psw=900150983cd24fb0d6963f7d28e17f72&tempID=20240305070809"));
+}
+
+void TestServerRequests::encodedAddress_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii and the address's own characters stay")
+        << QByteArray("http://oa.example:8080/oa/p.jsp?a=1&b=%25;c+d,e~f@g!h*(i)'$#top")
+        << QStringLiteral("http://oa.example:8080/oa/p.jsp?a=1&b=%25;c+d,e~f@g!h*(i)'$#top");
+    QTest::newRow("blank and control bytes")
+        << QByteArray("http://h/a b?x=\t\r\n\x7f\x01")
+        << QStringLiteral("http://h/a%20b?x=%09%0D%0A%7F%01");
+    QTest::newRow("characters an address may not hold")
+        << QByteArray("http://h/?q=\"<>\\^`{|}")
+        << QStringLiteral("http://h/?q=%22%3C%3E%5C%5E%60%7B%7C%7D");
+    QTest::newRow("every byte beyond ascii") << QByteArray("http://h/\x80\xff") << QStringLiteral("http://h/%80%FF");
+}
+
+void TestServerRequests::encodedAddress()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QString, text);
+    QCOMPARE(ServerRequests::encodedAddress(address), text);
+    // Qt keeps the text as it is, in a browser and in a network request alike.
+    QCOMPARE(QUrl(text).toEncoded(), text.toLatin1());
+}
+
+void TestServerRequests::encodedAccount_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("userNo");
+    QTest::newRow("ascii") << QStringLiteral("demo") << QStringLiteral("demo");
+    QTest::newRow("chinese") << QStringLiteral("张三") << QStringLiteral("%D5%C5%C8%FD");
+    QTest::newRow("euro sign, one byte in code page 936") << QStringLiteral("€") << QStringLiteral("%80");
+    // A second byte in A-Z stays a letter: the server decodes the same two bytes.
+    QTest::newRow("second bytes in A-Z") << QStringLiteral("镕學") << QStringLiteral("%E9F%8CW");
+    QTest::newRow("fifteen chinese characters")
+        << QStringLiteral("欧阳中华人民共和国国务院办公厅")
+        << QStringLiteral("%C5%B7%D1%F4%D6%D0%BB%AA%C8%CB%C3%F1%B9%B2%BA%CD%B9%FA%B9%FA%CE%F1%D4%BA%B0%EC%B9%AB%CC%FC");
+}
+
+// The message page asked for an account goes out with the account's GBK bytes.
+void TestServerRequests::encodedAccount()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, userNo);
+    const QString text = ServerRequests::encodedAddress(
+        MessagePageAddress(QStringLiteral("http://oa.example/"), account, QStringLiteral("abc"), m_now));
+    QCOMPARE(text, QStringLiteral("http://oa.example/SYSTEMFILES/message/getuserhints.jsp?Userno=") + userNo
+                       + QStringLiteral("&Psw=900150983cd24fb0d6963f7d28e17f72&tempID=20240305070809"));
+    QCOMPARE(QByteArray::fromPercentEncoding(userNo.toLatin1()), Ansi::fromUnicode(account));
 }
 
 void TestServerRequests::loginAnswer_data()
