@@ -21,13 +21,40 @@ QByteArray fromUnicode(const QString &text)
     return encoder.encode(text);
 }
 
-void lowerCaseInPlace(QByteArray &bytes)
+namespace {
+
+// A GBK lead byte: the byte that starts a double-byte character. The byte after it belongs
+// to the same character whatever its value, and 3,276 such second bytes lie in A to Z, so a
+// case change must step over it or it turns one Chinese character into another.
+bool isLeadByte(unsigned char byte)
 {
-    // Branch-free, so that the compiler can work on many bytes at once.
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
+template<typename Change>
+void changeAsciiLetters(QByteArray &bytes, Change change)
+{
     auto *p = reinterpret_cast<unsigned char *>(bytes.data());
     auto *const end = p + bytes.size();
-    for (; p != end; ++p)
-        *p = static_cast<unsigned char>(*p + (static_cast<unsigned char>(*p - 'A') < 26 ? 32 : 0));
+    while (p != end) {
+        if (isLeadByte(*p)) {
+            ++p;
+            if (p != end)
+                ++p;
+            continue;
+        }
+        *p = change(*p);
+        ++p;
+    }
+}
+
+} // namespace
+
+void lowerCaseInPlace(QByteArray &bytes)
+{
+    changeAsciiLetters(bytes, [](unsigned char c) {
+        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
 }
 
 QByteArray lowerCase(QByteArray bytes)
@@ -38,12 +65,9 @@ QByteArray lowerCase(QByteArray bytes)
 
 QByteArray upperCase(QByteArray bytes)
 {
-    char *p = bytes.data();
-    char *const end = p + bytes.size();
-    for (; p != end; ++p) {
-        if (*p >= 'a' && *p <= 'z')
-            *p = char(*p - 32);
-    }
+    changeAsciiLetters(bytes, [](unsigned char c) {
+        return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    });
     return bytes;
 }
 

@@ -16,9 +16,9 @@ QString toUnicode(const QByteArray &ansi);
 // system's ANSI conversion does.
 QByteArray fromUnicode(const QString &text);
 
-// Byte-wise case changes: only the bytes of the letters A to Z (a to z) change,
-// whatever character they belong to; every other byte, the second byte of a
-// double-byte character included, stays as it is.
+// Case changes of the single-byte letters A to Z (a to z) alone: a double-byte
+// character stays as it is, also when its second byte lies in A to Z (as in
+// 镕 = E9 46 or 學 = 8C 57); every other byte stays as it is too.
 QByteArray lowerCase(QByteArray bytes);
 QByteArray upperCase(QByteArray bytes);
 void lowerCaseInPlace(QByteArray &bytes);

@@ -84,6 +84,9 @@ void TestOfficeConversion::convertsDocuments_data()
     QTest::newRow("xls, Skivara") << "sample.xls" << true << false << "销售部" << false;
     QTest::newRow("xls, Skivara, clean") << "sample.xls" << true << true << "销售部" << false;
     QTest::newRow("xls, Quillet, clean") << "sample.xls" << false << true << "客服部" << false;
+    // Characters whose second GBK byte is a letter: the lower-casing must leave them whole.
+    QTest::newRow("letters doc, Quillet") << "letters.doc" << false << false << "種現關長員業" << false;
+    QTest::newRow("letters doc, Skivara, clean") << "letters.doc" << true << true << "朱镕基" << false;
     QTest::newRow("GBK text, Skivara, clean") << "sample.txt" << true << true << "工作计划" << false;
 }
 

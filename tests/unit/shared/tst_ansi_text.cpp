@@ -13,6 +13,8 @@ private slots:
     void invalidBytesDoNotCrash();
     void caseChanges_data();
     void caseChanges();
+    void caseChangesKeepChinese_data();
+    void caseChangesKeepChinese();
     void trimmed_data();
     void trimmed();
 };
@@ -59,9 +61,18 @@ void TestAnsiText::caseChanges_data()
     QTest::newRow("letters") << QByteArray("AbC.xLs") << QByteArray("abc.xls") << QByteArray("ABC.XLS");
     QTest::newRow("only A to Z change") << QByteArray("@[`{ 09") << QByteArray("@[`{ 09")
                                         << QByteArray("@[`{ 09");
-    // The second byte of a double-byte character changes like any other byte.
-    QTest::newRow("second byte in A..Z") << QByteArray("\x81\x41") << QByteArray("\x81\x61")
+    // A double-byte character never changes, also when its second byte lies in A..Z.
+    QTest::newRow("second byte in A..Z") << QByteArray("\x81\x41") << QByteArray("\x81\x41")
                                          << QByteArray("\x81\x41");
+    QTest::newRow("second byte in a..z") << QByteArray("\x81\x61") << QByteArray("\x81\x61")
+                                         << QByteArray("\x81\x61");
+    QTest::newRow("letters around characters")
+        << QByteArray("<P>\xe9\x46X\x8c\x57</P>") << QByteArray("<p>\xe9\x46x\x8c\x57</p>")
+        << QByteArray("<P>\xe9\x46X\x8c\x57</P>");
+    QTest::newRow("euro sign is one byte") << QByteArray("\x80" "A") << QByteArray("\x80" "a")
+                                           << QByteArray("\x80" "A");
+    QTest::newRow("lead byte at the end") << QByteArray("A\xe9") << QByteArray("a\xe9")
+                                          << QByteArray("A\xe9");
     QTest::newRow("high bytes untouched") << QByteArray("\xc1\xe1") << QByteArray("\xc1\xe1")
                                           << QByteArray("\xc1\xe1");
 }
@@ -76,6 +87,22 @@ void TestAnsiText::caseChanges()
     QByteArray inPlace = mixed;
     Ansi::lowerCaseInPlace(inPlace);
     QCOMPARE(inPlace, lower);
+}
+
+void TestAnsiText::caseChangesKeepChinese_data()
+{
+    QTest::addColumn<QString>("text");
+    // Characters whose second GBK byte lies in A..Z or a..z, each in a sentence with ASCII.
+    for (const char *chars : {"镕", "學", "種", "現", "關", "長", "員", "業", "朱镕基 學習"})
+        QTest::newRow(chars) << QString::fromUtf8(chars);
+}
+
+void TestAnsiText::caseChangesKeepChinese()
+{
+    QFETCH(QString, text);
+    const QByteArray gbk = Ansi::fromUnicode(QStringLiteral("<B>") + text + QStringLiteral("</B>"));
+    QCOMPARE(Ansi::toUnicode(Ansi::lowerCase(gbk)), QStringLiteral("<b>") + text + QStringLiteral("</b>"));
+    QCOMPARE(Ansi::toUnicode(Ansi::upperCase(gbk)), QStringLiteral("<B>") + text + QStringLiteral("</B>"));
 }
 
 void TestAnsiText::trimmed_data()
