@@ -14,6 +14,7 @@
 #include "server_address.h"
 #include "server_requests.h"
 #include "settings_store.h"
+#include "window_frame.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -176,7 +177,9 @@ void AccountDialog::loadFields()
 {
     setWindowTitle(kCaption);
     const QSize area = m_host.refreshWorkArea();
-    move(area.width() - width(), area.height() - height());
+    WindowFrame::keepInWorkArea(this, [area](QSize frame) {
+        return QPoint(area.width() - frame.width(), area.height() - frame.height());
+    });
     m_tag = 0;
     m_host.setPollTimerEnabled(false);
     const AgentSettings& s = m_host.settings();

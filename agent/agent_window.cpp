@@ -65,8 +65,9 @@ AgentWindow::AgentWindow(QWidget *parent)
     m_settings.systemName = QStringLiteral("Pellaro");
     refreshWorkArea();
     closeLabel->hide();
+    // Parked: hidden until a message slides it in. Its frame is known once it has shown.
     motion.setWindowSize(width(), height());
-    move(motion.loadingLeft(), motion.loadingTop());
+    motion.setPlace(MessageWindowMotion::Place::Parked);
     m_settings.autoRun = false;
     m_settings.timeOut = 30;
     m_settings.noPopup = false;
@@ -88,6 +89,13 @@ AgentWindow::AgentWindow(QWidget *parent)
     // watchdogTimer and countdownTimer run from the moment the window exists.
     watchdogTimer->start();
     countdownTimer->start();
+
+    // A copy that the watchdog started learns when that was, and keeps it to itself.
+    bool restartKnown = false;
+    const qint64 restartedAt = qEnvironmentVariableIntValue(MemoryWatchdog::RestartedAtVariable, &restartKnown);
+    if (restartKnown)
+        watchdog.setPreviousRestart(restartedAt);
+    qunsetenv(MemoryWatchdog::RestartedAtVariable);
 
     busWindow = DeskWindow::attach(this, QLatin1String(BusClass::Agent));
     connect(busWindow, &DeskWindow::copyDataReceived, this,
@@ -155,14 +163,13 @@ void AgentWindow::updateUserLabel()
                            : QStringLiteral("当前用户：") + userName + QStringLiteral("  "));
 }
 
-void AgentWindow::showEvent(QShowEvent *event)
+void AgentWindow::start()
 {
-    QWidget::showEvent(event);
     if (m_startedUp)
         return;
     m_startedUp = true;
-    // The start-up runs its own modal dialogs and waits, so it runs from the event loop
-    // rather than inside the show event.
+    // The window itself stays hidden, parked, until a message comes. The start-up runs its
+    // own modal dialogs and waits, so it runs from the event loop.
     QTimer::singleShot(0, this, [this] { guarded([this] { startUp(); }); });
 }
 
@@ -250,21 +257,28 @@ void AgentWindow::exitAgent()
 
 void AgentWindow::closeEvent(QCloseEvent *event)
 {
-    // Only the user's exit asks; the session ending or the program's own end does not.
-    if (!m_userClose || m_closing) {
+    // The user's exit asks: the menu item, a Ctrl+click on the tray icon, and the title
+    // bar's close button or Alt+F4, which the window manager sends. The session ending or
+    // the program's own end does not.
+    const bool userClose = m_userClose || event->spontaneous();
+    if (!userClose || m_closing) {
         event->accept();
         return;
     }
+    event->ignore();
+    // A second close while the question is open is the same request.
+    if (m_askingExit)
+        return;
+    m_askingExit = true;
     const QString question = QStringLiteral("确定要退出") + m_settings.systemName
                              + QStringLiteral("吗？\r是否清除你当前的登录帐号信息？");
     const int answer = AppMessageBox::show(question, QStringLiteral("提示"),
                                            AppMessageBox::MbYesNoCancel | AppMessageBox::MbIconQuestion
                                                | AppMessageBox::MbDefButton2,
                                            this);
-    if (answer == AppMessageBox::IdCancel) {
-        event->ignore();
+    m_askingExit = false;
+    if (answer == AppMessageBox::IdCancel)
         return;
-    }
     if (answer == AppMessageBox::IdYes) {
         removeLoginEntry();
         if (QFile::exists(settingsFile))
@@ -277,12 +291,22 @@ void AgentWindow::closeEvent(QCloseEvent *event)
     requestProgramEnd();
 }
 
+void AgentWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The agent has no task bar button to bring a minimized window back: minimizing the
+    // message window puts it away, as its countdown would.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()
+        && motion.place() != MessageWindowMotion::Place::Parked)
+        guarded([this] { messageWindowHide(); });
+}
+
 void AgentWindow::contextMenuEvent(QContextMenuEvent *event)
 {
     // The message window's own right click opens the same menu; the poll waits meanwhile.
     guarded([this, event] {
         pollTimer->stop();
-        trayMenu->exec(event->globalPos());
+        showMenuAt(event->globalPos());
         pollTimer->start();
     });
 }

@@ -10,6 +10,7 @@
 #include "link_label.h"
 #include "server_requests.h"
 #include "sound.h"
+#include "window_frame.h"
 #include "work_area.h"
 
 #include <QFile>
@@ -23,6 +24,9 @@ Q_LOGGING_CATEGORY(lcMessages, "nimbra.messages")
 namespace {
 constexpr int PauseBeforeSlideMs = 300;
 constexpr int SlideStepMs = 10;
+// How long the first showing waits for the window manager to frame the window; a desktop
+// without one never does.
+constexpr int FrameWaitMs = 500;
 } // namespace
 
 QSize AgentWindow::refreshWorkArea()
@@ -35,7 +39,7 @@ QSize AgentWindow::refreshWorkArea()
 
 void AgentWindow::openMessageWindow(QObject *sender)
 {
-    if (motion.openingOrShown(x()))
+    if (motion.openingOrShown())
         return;
     pollTimer->stop();
     closeLabel->hide();
@@ -49,7 +53,8 @@ void AgentWindow::openMessageWindow(QObject *sender)
     }
     refreshWorkArea();
     busy = true;
-    move(motion.loadingLeft(), motion.loadingTop());
+    // Parked while the page loads: hidden, as it already is.
+    motion.setPlace(MessageWindowMotion::Place::Parked);
 
     requestStart = Clock::now();
     m_pageRefresh = false;
@@ -80,23 +85,43 @@ void AgentWindow::openMessageWindow(QObject *sender)
 
     ::waitFor(PauseBeforeSlideMs);
     busy = true;
-    show();
-    move(motion.shownLeft(), motion.slideStartTop());
-    for (int top : motion.slideTops()) {
-        move(motion.shownLeft(), top);
-        ::waitFor(SlideStepMs);
-    }
+    slideIn();
     busy = false;
     timersOn();
     countdown.restart();
     closeLabel->show();
-    qCInfo(lcMessages) << "message window shown at" << pos();
+    qCInfo(lcMessages) << "message window shown at" << frameGeometry();
+}
+
+void AgentWindow::slideIn()
+{
+    motion.setPlace(MessageWindowMotion::Place::Sliding);
+    // Positions are those of the whole window; its frame is known once the window manager
+    // has framed it, the first time it shows.
+    const QSize frame = WindowFrame::size(this);
+    motion.setWindowSize(frame.width(), frame.height());
+    move(motion.shownLeft(), motion.slideStartTop());
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    if (!m_framed) {
+        m_framed = true;
+        WindowFrame::waitUntilFramed(this, FrameWaitMs);
+        const QSize framed = WindowFrame::size(this);
+        motion.setWindowSize(framed.width(), framed.height());
+    }
+    // A window manager may keep a window partly on the screen below the work area; the
+    // slide starts wherever it put it.
+    for (int top : motion.slideTops()) {
+        move(motion.shownLeft(), top);
+        ::waitFor(SlideStepMs);
+    }
+    motion.setPlace(MessageWindowMotion::Place::Shown);
 }
 
 void AgentWindow::countDown()
 {
     countdownLabel->setText(QString::number(countdown.value()));
-    if (countdown.tick(motion.atShownPlace(x())) == HideCountdown::Tick::Hide) {
+    if (countdown.tick(motion.atShownPlace()) == HideCountdown::Tick::Hide) {
         messageWindowHide();
         return;
     }
@@ -105,7 +130,7 @@ void AgentWindow::countDown()
 
 void AgentWindow::messageWindowHide()
 {
-    move(motion.hiddenLeft(), y());
+    motion.setPlace(MessageWindowMotion::Place::Parked);
     hide();
     qCInfo(lcMessages) << "message window hidden";
 }
@@ -129,8 +154,18 @@ void AgentWindow::openMenuFromWindow()
     messagesItem->setEnabled(false);
     countdown.hideAtNextTick();
     pollTimer->stop();
-    trayMenu->exec(QPoint(x() + 5, y() + height() - 10));
+    const QRect frame = frameGeometry();
+    showMenuAt(QPoint(frame.x() + 5, frame.y() + frame.height() - 10));
     pollTimer->start();
+}
+
+void AgentWindow::showMenuAt(const QPoint &position)
+{
+    const bool countdownWasOn = countdownTimer->isActive();
+    countdownTimer->stop();
+    trayMenu->exec(position);
+    if (countdownWasOn)
+        countdownTimer->start();
 }
 
 void AgentWindow::refreshMessagePage()

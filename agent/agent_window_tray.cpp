@@ -145,7 +145,7 @@ void AgentWindow::trayIconClicked(TrayClick click)
         activateWindow();
         menuOpen = true;
         messagesItem->setEnabled(true);
-        trayMenu->exec(cursor);
+        showMenuAt(cursor);
         pollTimer->start();
         menuOpen = false;
         return;
@@ -164,7 +164,7 @@ void AgentWindow::trayIconClicked(TrayClick click)
         Shell::open(readMakerAddresses(settingsFile).site);
         return;
     }
-    if (motion.inView(x())) {
+    if (motion.inView()) {
         refreshMessagePage();
         messageCount = getMessageCount();
         refreshStatus();
@@ -204,8 +204,9 @@ void AgentWindow::toggleAutoRun()
 void AgentWindow::toggleNoPopup()
 {
     toggle(m_settings.noPopup, noPopupItem);
-    if (!m_settings.noPopup)
-        move(motion.hiddenLeft(), y());
+    // Parked, and so hidden: a window manager keeps no window out of view.
+    if (!m_settings.noPopup && motion.place() != MessageWindowMotion::Place::Parked)
+        messageWindowHide();
     saveSettings();
 }
 

@@ -10,6 +10,7 @@
 #include "maker_addresses.h"
 #include "settings_store.h"
 #include "shell_services.h"
+#include "window_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -382,8 +383,10 @@ void runFunctionSetup(AgentHost& host)
     FunctionSetupDialog dialog(host, host.hostWindow());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
-        // Overhangs the right screen edge by 2 pixels, as it always did.
-        dialog.move(s.width() - dialog.width() + 2, s.height() - dialog.height() - 15);
+        // At the bottom right of the screen, frame and all moved into the work area.
+        WindowFrame::keepInWorkArea(&dialog, [s](QSize frame) {
+            return QPoint(s.width() - frame.width() + 2, s.height() - frame.height() - 15);
+        });
     }
     dialog.exec();
 }

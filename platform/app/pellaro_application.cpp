@@ -1,9 +1,24 @@
 #include "pellaro_application.h"
 
 #include "app_log.h"
+#include "display_platform.h"
+#include "log_redaction.h"
 #include "termination_signals.h"
 
-PellaroApplication::PellaroApplication(int &argc, char **argv) : QApplication(argc, argv)
+namespace {
+
+// What has to be settled before Qt starts: the windowing system, and the filter that
+// keeps login values out of every message.
+int &beforeQtStarts(int &argc)
+{
+    DisplayPlatform::preferX11();
+    LogRedaction::install();
+    return argc;
+}
+
+} // namespace
+
+PellaroApplication::PellaroApplication(int &argc, char **argv) : QApplication(beforeQtStarts(argc), argv)
 {
     // Tells the desktop bus that an exception of a message handler may be thrown again
     // from the event loop, where notify() catches it.

@@ -124,7 +124,8 @@ void TestAccountDialog::showingFillsTheControls()
     AccountDialog dialog(host);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("精灵设置"));
-    QCOMPARE(dialog.pos(), QPoint(1024 - dialog.width(), 738 - dialog.height()));
+    // Its frame at the work area's corner.
+    QCOMPARE(dialog.pos(), QPoint(1024 - dialog.frameGeometry().width(), 738 - dialog.frameGeometry().height()));
     QCOMPARE(dialog.addressEdit->text(), s.serverAddress);
     QCOMPARE(dialog.accountEdit->text(), s.userNo);
     QCOMPARE(dialog.passwordEdit->text(), s.password);
@@ -181,7 +182,8 @@ void TestAccountDialog::checksKeepTheDialogOpen()
     QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     QCOMPARE(notices.texts(), QStringList{notice});
     // At the tray corner: the notice answers the click.
-    QCOMPARE(notices.notices[0].position, QPoint(1024 - 271 - 5, 738 - 96));
+    const QSize frame = notices.notices[0].frame;
+    QCOMPARE(notices.notices[0].position, QPoint(1024 - frame.width() - 5, 738 - frame.height()));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(), focused);
     QCOMPARE(dialog.addressEdit->text(), urlAfter);

@@ -7,6 +7,7 @@
 #include "browser.h"
 #include "clock.h"
 #include "desk_bus.h"
+#include "desktop_windows.h"
 #include "event_wait.h"
 #include "private_bus_main.h"
 #include "stand_in_agent.h"
@@ -104,6 +105,14 @@ private slots:
         LumenoWindow form(new WebBrowser, {pageUrl("keys.html"), {}});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // Framed by the window manager, the whole window lies inside the work area.
+        DesktopWindows::Window shown;
+        QVERIFY(QTest::qWaitFor([&] {
+            shown = DesktopWindows::window(form.winId());
+            return shown.viewable && !shown.extents.isNull();
+        }, 10000));
+        QVERIFY(DesktopWindows::workArea().contains(shown.frame()));
+
         QVERIFY(loaded(form));
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));

@@ -6,6 +6,7 @@
 #include "app_message_box.h"
 #include "browser.h"
 #include "demo_server.h"
+#include "desktop_windows.h"
 #include "desk_bus.h"
 #include "event_wait.h"
 #include "private_bus_main.h"
@@ -158,6 +159,13 @@ private slots:
         QVERIFY(form.isClockRunning());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // Framed by the window manager, the whole window lies inside the work area.
+        DesktopWindows::Window shown;
+        QVERIFY(QTest::qWaitFor([&] {
+            shown = DesktopWindows::window(form.winId());
+            return shown.viewable && !shown.extents.isNull();
+        }, 10000));
+        QVERIFY(DesktopWindows::workArea().contains(shown.frame()));
 
         QTRY_VERIFY_WITH_TIMEOUT(form.panelText(0).startsWith(QStringLiteral("速度:")), 30000);
         QVERIFY(form.isClockRunning());
