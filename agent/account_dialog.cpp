@@ -14,6 +14,7 @@
 #include "server_address.h"
 #include "server_requests.h"
 #include "settings_store.h"
+#include "window_frame.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -90,7 +91,7 @@ AccountDialog::AccountDialog(AgentHost& host, QWidget* parent)
     addressEdit = edit("addressEdit", 18, 238);
     addressEdit->setToolTip(QStringLiteral("双击直接访问"));
     // Replaced by the agent's address whenever the dialog opens.
-    addressEdit->setText(DefaultServerAddress());
+    addressEdit->setText(defaultServerAddress());
     accountLabel = label("accountLabel", QStringLiteral("我的帐号："), 44);
     accountEdit = edit("accountEdit", 44, 140);
     passwordLabel = label("passwordLabel", QStringLiteral("登录密码："), 70);
@@ -178,18 +179,20 @@ void AccountDialog::loadFields()
 {
     setWindowTitle(kCaption);
     const QSize area = m_host.refreshWorkArea();
-    move(area.width() - width(), area.height() - height());
+    WindowFrame::keepInWorkArea(this, [area](QSize frame) {
+        return QPoint(area.width() - frame.width(), area.height() - frame.height());
+    });
     m_tag = 0;
     m_host.setPollTimerEnabled(false);
     const AgentSettings& s = m_host.settings();
-    addressEdit->setText(s.ServerAddress);
-    accountEdit->setText(s.UserNo);
-    passwordEdit->setText(s.Password);
-    autoRunBox->setChecked(s.AutoRun);
-    timeOutEdit->setValue(s.TimeOut);  // clamped into 6 ... 300
-    noPopupBox->setChecked(s.NoPopup);
-    noSoundBox->setChecked(s.NoSound);
-    showErrorsBox->setChecked(s.ShowErrors);
+    addressEdit->setText(s.serverAddress);
+    accountEdit->setText(s.userNo);
+    passwordEdit->setText(s.password);
+    autoRunBox->setChecked(s.autoRun);
+    timeOutEdit->setValue(s.timeOut);  // clamped into 6 ... 300
+    noPopupBox->setChecked(s.noPopup);
+    noSoundBox->setChecked(s.noSound);
+    showErrorsBox->setChecked(s.showErrors);
 }
 
 void AccountDialog::done(int r)
@@ -242,9 +245,9 @@ void AccountDialog::runOk()
     setWindowTitle(QStringLiteral("精灵设置－连通检查..."));
     const bool reachable = m_host.isServerReachable(addressEdit->text());
     AgentSettings& s = m_host.settings();
-    s.ServerAddress = addressEdit->text();
-    s.UserNo = accountEdit->text();
-    s.Password = passwordEdit->text();
+    s.serverAddress = addressEdit->text();
+    s.userNo = accountEdit->text();
+    s.password = passwordEdit->text();
 
     if (!reachable) {
         // 6. Shown whatever the error prompt option says.
@@ -259,8 +262,8 @@ void AccountDialog::runOk()
         setWindowTitle(QStringLiteral("精灵设置－认证检查..."));
         QString reply;
         const bool read = m_host.postAndReadText(
-            ServerRequests::encodedAddress(ServerRequests::LoginCheckAddress(addressEdit->text())),
-            ServerRequests::AccountBody(accountEdit->text(), passwordEdit->text()), reply);
+            ServerRequests::encodedAddress(ServerRequests::loginCheckAddress(addressEdit->text())),
+            ServerRequests::accountBody(accountEdit->text(), passwordEdit->text()), reply);
         const QString abnormal = QStringLiteral("系统返回值发生异常！请与系统管理员联系！");
         if (!read || reply.startsWith(QLatin1Char('0'))) {
             if (!noPopupBox->isChecked()) {
@@ -272,9 +275,9 @@ void AccountDialog::runOk()
         } else if (reply.isEmpty()) {
             m_host.showNotice(abnormal, okButton, kStyleWarning);
         } else {
-            const ServerRequests::LoginAnswer answer = ServerRequests::ReadLoginAnswer(reply);
+            const ServerRequests::LoginAnswer answer = ServerRequests::readLoginAnswer(reply);
             const QString id = Ansi::toUnicode(answer.userId);
-            if (!ServerRequests::LoginQuery(id, s.Password)) {
+            if (!ServerRequests::loginQuery(id, s.password)) {
                 // The id goes into the login address as a number: an answer
                 // without one is the server's fault and is not taken.
                 m_host.logError(QStringLiteral("系统认证返回值异常：") + reply);
@@ -301,7 +304,7 @@ bool AccountDialog::storeLoginEntry()
 {
     const AgentSettings& s = m_host.settings();
     const auto address =
-        ServerRequests::BrowserLoginAddress(s.ServerAddress, resultUserId, s.Password, Clock::now());
+        ServerRequests::browserLoginAddress(s.serverAddress, resultUserId, s.password, Clock::now());
     if (!address)
         return false;
     if (!writeLoginEntry(ServerRequests::encodedAddress(*address)))
@@ -312,12 +315,12 @@ bool AccountDialog::storeLoginEntry()
 void AccountDialog::applyOptions()
 {
     AgentSettings& s = m_host.settings();
-    s.AutoRun = autoRunBox->isChecked();
-    s.TimeOut = timeOutEdit->value();
-    s.NoPopup = noPopupBox->isChecked();
-    s.ShowErrors = showErrorsBox->isChecked();
-    s.NoSound = noSoundBox->isChecked();
-    if (!setAutoRun(s.AutoRun, m_host.agentProgram()))
+    s.autoRun = autoRunBox->isChecked();
+    s.timeOut = timeOutEdit->value();
+    s.noPopup = noPopupBox->isChecked();
+    s.showErrors = showErrorsBox->isChecked();
+    s.noSound = noSoundBox->isChecked();
+    if (!setAutoRun(s.autoRun, m_host.agentProgram()))
         qCWarning(lcAccountDialog) << "the autostart entry could not be changed";
     m_host.saveSettings();
 }
@@ -387,7 +390,7 @@ void AccountDialog::cancelClicked()
 void AccountDialog::exitClicked()
 {
     const int answer = m_host.showNotice(
-        QStringLiteral("确定要退出") + m_host.settings().SystemName + QStringLiteral(" 设置管理吗？"), exitButton,
+        QStringLiteral("确定要退出") + m_host.settings().systemName + QStringLiteral(" 设置管理吗？"), exitButton,
         kStyleQuestion);
     if (answer == 2)
         return;

@@ -36,8 +36,8 @@ public:
     virtual QString agentProgram() const = 0;
 
     // Requests. postAndReadText posts the form body (GBK bytes, as
-    // ServerRequests::AccountBody gives it) and reads the page text within
-    // settings().TimeOut seconds; true when a text was read. A time-out ends
+    // ServerRequests::accountBody gives it) and reads the page text within
+    // settings().timeOut seconds; true when a text was read. A time-out ends
     // the calling command through the agent's silent abort (an exception the
     // application's handler swallows).
     virtual bool isServerReachable(const QString& address) = 0;

@@ -65,16 +65,17 @@ AgentWindow::AgentWindow(QWidget *parent)
     speed = {};
     busy = false;
     m_settings = AgentSettings{};
-    m_settings.SystemName = QStringLiteral("Pellaro");
+    m_settings.systemName = QStringLiteral("Pellaro");
     refreshWorkArea();
     closeLabel->hide();
+    // Parked: hidden until a message slides it in. Its frame is known once it has shown.
     motion.setWindowSize(width(), height());
-    move(motion.loadingLeft(), motion.loadingTop());
-    m_settings.AutoRun = false;
-    m_settings.TimeOut = 30;
-    m_settings.NoPopup = false;
-    m_settings.NoSound = false;
-    m_settings.ShowErrors = false;
+    motion.setPlace(MessageWindowMotion::Place::Parked);
+    m_settings.autoRun = false;
+    m_settings.timeOut = 30;
+    m_settings.noPopup = false;
+    m_settings.noSound = false;
+    m_settings.showErrors = false;
 
     pollTimer = new QTimer(this);
     pollTimer->setObjectName(QStringLiteral("pollTimer"));
@@ -91,6 +92,13 @@ AgentWindow::AgentWindow(QWidget *parent)
     // watchdogTimer and countdownTimer run from the moment the window exists.
     watchdogTimer->start();
     countdownTimer->start();
+
+    // A copy that the watchdog started learns when that was, and keeps it to itself.
+    bool restartKnown = false;
+    const qint64 restartedAt = qEnvironmentVariableIntValue(MemoryWatchdog::RestartedAtVariable, &restartKnown);
+    if (restartKnown)
+        watchdog.setPreviousRestart(restartedAt);
+    qunsetenv(MemoryWatchdog::RestartedAtVariable);
 
     busWindow = DeskWindow::attach(this, QLatin1String(BusClass::Agent));
     connect(busWindow, &DeskWindow::copyDataReceived, this,
@@ -109,16 +117,16 @@ void AgentWindow::buildControls()
     QWidget *view = browser->widget();
     view->setParent(this);
     view->setGeometry(0, 0, ClientWidth, ClientHeight - 28);
-    connect(messageBrowser, &Browser::NavigateComplete2, this,
+    connect(messageBrowser, &Browser::navigationComplete, this,
             [this] { guarded([this] { onMessagePageLoaded(); }); });
-    connect(messageBrowser, &Browser::DocumentComplete, this, [this] {
+    connect(messageBrowser, &Browser::documentComplete, this, [this] {
         guarded([this] { onMessagePageLoaded(); });
         m_pageRefresh = false;
     });
-    connect(messageBrowser, &Browser::NewWindow2, this,
+    connect(messageBrowser, &Browser::newWindowRequested, this,
             [this](NewWindowRequest *) { guarded([this] { onMessagePageNewWindow(); }); },
             Qt::DirectConnection);
-    connect(messageBrowser, &Browser::MouseMove, this,
+    connect(messageBrowser, &Browser::mouseMoved, this,
             [this] { guarded([this] { resetHideCountdown(); }); });
 
     bottomBar = new QFrame(this);
@@ -187,20 +195,19 @@ void AgentWindow::layOutBottomBar()
     messageBrowser->widget()->setGeometry(0, 0, ClientWidth, ClientHeight - barHeight);
 }
 
-void AgentWindow::showEvent(QShowEvent *event)
+void AgentWindow::start()
 {
-    QWidget::showEvent(event);
     if (m_startedUp)
         return;
     m_startedUp = true;
-    // The start-up runs its own modal dialogs and waits, so it runs from the event loop
-    // rather than inside the show event.
+    // The window itself stays hidden, parked, until a message comes. The start-up runs its
+    // own modal dialogs and waits, so it runs from the event loop.
     QTimer::singleShot(0, this, [this] { guarded([this] { startUp(); }); });
 }
 
 void AgentWindow::startUp()
 {
-    m_settings.AutoRun = false;
+    m_settings.autoRun = false;
     settingsFile = agentDirectory() + QStringLiteral("sysfile.ini");
     functionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
     // A save cut short (a crash, a kill) leaves its temporary copy, with the
@@ -210,7 +217,7 @@ void AgentWindow::startUp()
 
     int result = 1;
     if (QFile::exists(settingsFile) && QFile::exists(functionListFile)) {
-        if (::LoadSettings(settingsFile, m_settings, [this](const QString &t) { logError(t); })) {
+        if (::loadSettings(settingsFile, m_settings, [this](const QString &t) { logError(t); })) {
             applyOAName();
         } else {
             logError(QStringLiteral("系统启动时：") + QStringLiteral("无法读取") + settingsFile);
@@ -247,7 +254,7 @@ void AgentWindow::startUp()
     buildFunctionMenu();
     ranInTime([this] { pollServer(); });
     updateUserLabel();
-    online = isServerReachable(m_settings.ServerAddress);
+    online = isServerReachable(m_settings.serverAddress);
     if (online)
         ranInTime([this] { messageCount = getMessageCount(); });
     refreshStatus();
@@ -282,25 +289,32 @@ void AgentWindow::exitAgent()
 
 void AgentWindow::closeEvent(QCloseEvent *event)
 {
-    // Only the user's exit asks; the session ending or the program's own end does not.
-    if (!m_userClose || m_closing) {
+    // The user's exit asks: the menu item, a Ctrl+click on the tray icon, and the title
+    // bar's close button or Alt+F4, which the window manager sends. The session ending or
+    // the program's own end does not.
+    const bool userClose = m_userClose || event->spontaneous();
+    if (!userClose || m_closing) {
         event->accept();
         return;
     }
-    const QString question = QStringLiteral("确定要退出") + m_settings.SystemName
+    event->ignore();
+    // A second close while the question is open is the same request.
+    if (m_askingExit)
+        return;
+    m_askingExit = true;
+    const QString question = QStringLiteral("确定要退出") + m_settings.systemName
                              + QStringLiteral("吗？\r是否清除你当前的登录帐号信息？");
     const int answer = AppMessageBox::show(question, QStringLiteral("提示"),
                                            AppMessageBox::MbYesNoCancel | AppMessageBox::MbIconQuestion
                                                | AppMessageBox::MbDefButton2,
                                            this);
-    if (answer == AppMessageBox::IdCancel) {
-        event->ignore();
+    m_askingExit = false;
+    if (answer == AppMessageBox::IdCancel)
         return;
-    }
     if (answer == AppMessageBox::IdYes) {
         removeLoginEntry();
         if (QFile::exists(settingsFile))
-            ClearStoredAccount(settingsFile);
+            clearStoredAccount(settingsFile);
     }
     pollTimer->stop();
     watchdogTimer->stop();
@@ -309,12 +323,22 @@ void AgentWindow::closeEvent(QCloseEvent *event)
     requestProgramEnd();
 }
 
+void AgentWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The agent has no task bar button to bring a minimized window back: minimizing the
+    // message window puts it away, as its countdown would.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()
+        && motion.place() != MessageWindowMotion::Place::Parked)
+        guarded([this] { messageWindowHide(); });
+}
+
 void AgentWindow::contextMenuEvent(QContextMenuEvent *event)
 {
     // The message window's own right click opens the same menu; the poll waits meanwhile.
     guarded([this, event] {
         pollTimer->stop();
-        trayMenu->exec(event->globalPos());
+        showMenuAt(event->globalPos());
         pollTimer->start();
     });
 }

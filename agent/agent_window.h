@@ -72,6 +72,8 @@ public:
     QWidget *hostWindow() override { return this; }
 
     // --- start-up and shutdown ---
+    // Runs the start-up from the event loop, once; the window stays hidden.
+    void start();
     void startUp();
     // Runs requests of which one may time out (the silent abort); false when one did.
     static bool ranInTime(const std::function<void()> &requests);
@@ -200,7 +202,7 @@ signals:
     void trayIconShown();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -217,6 +219,11 @@ private:
     // Switches the three timers on again, whatever their state.
     void timersOn();
     void messageWindowHide();
+    // Shows the window below the work area and slides it up to its place.
+    void slideIn();
+    // Opens the menu and waits until it closes. The message window does not hide from
+    // under it (the menu would close with it): its countdown waits meanwhile.
+    void showMenuAt(const QPoint &position);
     // Reloads the shown page for a poll or a tray click. Such a reload is no page activity:
     // it takes no sample and leaves the countdown alone, or the window would never hide
     // while the poll keeps refreshing it.
@@ -227,6 +234,9 @@ private:
     bool m_startedUp = false;
     bool m_closing = false;
     bool m_userClose = false;
+    bool m_askingExit = false;
+    // The window manager has had the chance to frame the window (its first showing).
+    bool m_framed = false;
     bool m_pageRefresh = false;
     StatusPicture m_shownPicture = StatusPicture::Application;
 };

@@ -59,14 +59,14 @@ void AgentWindow::answerCopyData(const DeskCopyData &message)
     }
 
     CredentialReply reply;
-    reply.Online = online;
-    reply.ServerAddress = m_settings.ServerAddress;
-    reply.UserNo = m_settings.UserNo;
-    reply.Password = m_settings.Password;
-    reply.UserID = userId;
-    reply.UserName = userName;
-    reply.Path = plan.functionSlot > 0 ? functionEntry(plan.functionSlot).Path : agentDirectory();
-    const QByteArray text = ComposeCredentialReply(reply);
+    reply.online = online;
+    reply.serverAddress = m_settings.serverAddress;
+    reply.userNo = m_settings.userNo;
+    reply.password = m_settings.password;
+    reply.userId = userId;
+    reply.userName = userName;
+    reply.path = plan.functionSlot > 0 ? functionEntry(plan.functionSlot).path : agentDirectory();
+    const QByteArray text = composeCredentialReply(reply);
 
     // The reply carries the password, so it goes only to the window the request names.
     const DeskHandle target = findReplyTarget(plan, message.sender);

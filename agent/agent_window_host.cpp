@@ -18,7 +18,7 @@ Q_LOGGING_CATEGORY(lcHost, "nimbra.host")
 
 void AgentWindow::saveSettings()
 {
-    if (!::SaveSettings(settingsFile, m_settings))
+    if (!::saveSettings(settingsFile, m_settings))
         qCWarning(lcHost) << "cannot write" << settingsFile;
 }
 

@@ -120,7 +120,7 @@ void AgentWindow::buildTrayMenu()
 void AgentWindow::applyOAName()
 {
     // The menu makes no hot keys: an "&" in the name is shown as it is.
-    QString name = m_settings.OAName;
+    QString name = m_settings.oaName;
     name.replace(QLatin1Char('&'), QLatin1String("&&"));
     directLoginItem->setText(name + QStringLiteral("(直接登录)"));
     browserLoginItem->setText(name + QStringLiteral("(默认浏览器方式)"));
@@ -128,13 +128,13 @@ void AgentWindow::applyOAName()
 
 bool AgentWindow::loadFunctionList()
 {
-    functions.FunToHTML = functions.FunSch = functions.FunDefine = 0;
+    functions.docToHtmlItem = functions.scheduleItem = functions.customizeItem = 0;
     if (!QFile::exists(functionListFile)) {
         AppMessageBox::show(QStringLiteral("系统配置文件不存在！可“网上资源下载”更新。"), QStringLiteral("提示"), AppMessageBox::MbIconWarning, this);
         return false;
     }
     FunctionList list;
-    const bool read = ::LoadFunctionList(functionListFile, list);
+    const bool read = ::loadFunctionList(functionListFile, list);
     functions = list;
     qCInfo(lcMenu) << "function list read:" << read;
     return read;
@@ -164,7 +164,7 @@ bool AgentWindow::ensureLoggedIn(QObject *sender)
 {
     if (!online) {
         pollTimer->stop();
-        if (m_settings.ShowErrors)
+        if (m_settings.showErrors)
             showNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), sender, 48);
         pollTimer->start();
         qCInfo(lcMenu) << "command stopped: the server cannot be reached";
@@ -198,7 +198,7 @@ void AgentWindow::runFunction(QAction *item)
         qCWarning(lcMenu) << "menu item" << slotText << "names no function slot";
         return;
     }
-    const QStringList arguments = ViewerCommandLine::forFunction(slotText, entry->Caption);
+    const QStringList arguments = ViewerCommandLine::forFunction(slotText, entry->caption);
 
     // One viewer window per caption: an open one comes forward instead of a second start.
     const DeskHandle open = DeskBus::findWindow(QLatin1String(BusClass::Tabsight), caption);
@@ -216,8 +216,8 @@ void AgentWindow::loginInBrowser()
 {
     if (!ensureLoggedIn(browserLoginItem))
         return;
-    const std::optional<QByteArray> address = ServerRequests::BrowserLoginAddress(
-        m_settings.ServerAddress, userId, m_settings.Password, Clock::now());
+    const std::optional<QByteArray> address = ServerRequests::browserLoginAddress(
+        m_settings.serverAddress, userId, m_settings.password, Clock::now());
     if (!address) {
         logError(QStringLiteral("系统函数OA2Click输入参数G_UserID解析错误!"));
         throw userIdError(userId);
@@ -265,7 +265,7 @@ void AgentWindow::openSchedule()
 {
     // Built before anything else: without a numeric user id the command ends here.
     const std::optional<QByteArray> query =
-        ServerRequests::LoginQuery(userId, m_settings.Password, Clock::now());
+        ServerRequests::loginQuery(userId, m_settings.password, Clock::now());
     if (!query)
         throw userIdError(userId);
     const QByteArray argument = (online ? "1" : "0") + *query;

@@ -10,6 +10,7 @@
 #include "link_label.h"
 #include "server_requests.h"
 #include "sound.h"
+#include "window_frame.h"
 #include "work_area.h"
 
 #include <QFile>
@@ -23,6 +24,9 @@ Q_LOGGING_CATEGORY(lcMessages, "nimbra.messages")
 namespace {
 constexpr int PauseBeforeSlideMs = 300;
 constexpr int SlideStepMs = 10;
+// How long the first showing waits for the window manager to frame the window; a desktop
+// without one never does.
+constexpr int FrameWaitMs = 500;
 } // namespace
 
 QSize AgentWindow::refreshWorkArea()
@@ -35,41 +39,42 @@ QSize AgentWindow::refreshWorkArea()
 
 void AgentWindow::openMessageWindow(QObject *sender)
 {
-    if (motion.openingOrShown(x()))
+    if (motion.openingOrShown())
         return;
     pollTimer->stop();
     closeLabel->hide();
     watchdogTimer->stop();
     countdownTimer->stop();
     if (!online) {
-        if (m_settings.ShowErrors)
+        if (m_settings.showErrors)
             showNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
         timersOn();
         return;
     }
     refreshWorkArea();
     busy = true;
-    move(motion.loadingLeft(), motion.loadingTop());
+    // Parked while the page loads: hidden, as it already is.
+    motion.setPlace(MessageWindowMotion::Place::Parked);
 
     requestStart = Clock::now();
     m_pageRefresh = false;
-    const QByteArray address = ServerRequests::MessagePageAddress(
-        m_settings.ServerAddress, m_settings.UserNo, m_settings.Password, requestStart);
-    messageBrowser->Navigate(ServerRequests::encodedAddress(address));
+    const QByteArray address = ServerRequests::messagePageAddress(
+        m_settings.serverAddress, m_settings.userNo, m_settings.password, requestStart);
+    messageBrowser->navigate(ServerRequests::encodedAddress(address));
     closeLabel->hide();
 
     if (sender != messagesItem) {
-        const int limitMs = m_settings.TimeOut > 0 ? m_settings.TimeOut * 1000 : 0;
-        if (messageBrowser->Busy() && limitMs > 0)
-            ::waitUntil([this] { return !messageBrowser->Busy(); }, limitMs);
+        const int limitMs = m_settings.timeOut > 0 ? m_settings.timeOut * 1000 : 0;
+        if (messageBrowser->isBusy() && limitMs > 0)
+            ::waitUntil([this] { return !messageBrowser->isBusy(); }, limitMs);
         const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        if (messageBrowser->Busy()) {
+        if (messageBrowser->isBusy()) {
             timersOn();
             logError(QStringLiteral("连接超时！") + stamp);
         }
         busy = false;
-        if (messageBrowser->Busy()) {
-            messageBrowser->Stop();
+        if (messageBrowser->isBusy()) {
+            messageBrowser->stop();
             logError(QStringLiteral("连接超时退出！") + stamp);
             setTrayTip(QStringLiteral("加载超时！"));
             AppMessageBox::show(QStringLiteral("当前系统访问不稳定！系统连接超时！"), QStringLiteral("提示"), AppMessageBox::MbIconWarning, this);
@@ -80,23 +85,43 @@ void AgentWindow::openMessageWindow(QObject *sender)
 
     ::waitFor(PauseBeforeSlideMs);
     busy = true;
-    show();
-    move(motion.shownLeft(), motion.slideStartTop());
-    for (int top : motion.slideTops()) {
-        move(motion.shownLeft(), top);
-        ::waitFor(SlideStepMs);
-    }
+    slideIn();
     busy = false;
     timersOn();
     countdown.restart();
     closeLabel->show();
-    qCInfo(lcMessages) << "message window shown at" << pos();
+    qCInfo(lcMessages) << "message window shown at" << frameGeometry();
+}
+
+void AgentWindow::slideIn()
+{
+    motion.setPlace(MessageWindowMotion::Place::Sliding);
+    // Positions are those of the whole window; its frame is known once the window manager
+    // has framed it, the first time it shows.
+    const QSize frame = WindowFrame::size(this);
+    motion.setWindowSize(frame.width(), frame.height());
+    move(motion.shownLeft(), motion.slideStartTop());
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    if (!m_framed) {
+        m_framed = true;
+        WindowFrame::waitUntilFramed(this, FrameWaitMs);
+        const QSize framed = WindowFrame::size(this);
+        motion.setWindowSize(framed.width(), framed.height());
+    }
+    // A window manager may keep a window partly on the screen below the work area; the
+    // slide starts wherever it put it.
+    for (int top : motion.slideTops()) {
+        move(motion.shownLeft(), top);
+        ::waitFor(SlideStepMs);
+    }
+    motion.setPlace(MessageWindowMotion::Place::Shown);
 }
 
 void AgentWindow::countDown()
 {
     countdownLabel->setText(QString::number(countdown.value()));
-    if (countdown.tick(motion.atShownPlace(x())) == HideCountdown::Tick::Hide) {
+    if (countdown.tick(motion.atShownPlace()) == HideCountdown::Tick::Hide) {
         messageWindowHide();
         return;
     }
@@ -105,7 +130,7 @@ void AgentWindow::countDown()
 
 void AgentWindow::messageWindowHide()
 {
-    move(motion.hiddenLeft(), y());
+    motion.setPlace(MessageWindowMotion::Place::Parked);
     hide();
     qCInfo(lcMessages) << "message window hidden";
 }
@@ -114,7 +139,7 @@ void AgentWindow::closeMessageWindow()
 {
     pollTimer->stop();
     messageWindowHide();
-    messageBrowser->Navigate(QStringLiteral("about:blank"));
+    messageBrowser->navigate(QStringLiteral("about:blank"));
     countdown.hideAtNextTick();
     pollTimer->start();
 }
@@ -129,14 +154,24 @@ void AgentWindow::openMenuFromWindow()
     messagesItem->setEnabled(false);
     countdown.hideAtNextTick();
     pollTimer->stop();
-    trayMenu->exec(QPoint(x() + 5, y() + height() - 10));
+    const QRect frame = frameGeometry();
+    showMenuAt(QPoint(frame.x() + 5, frame.y() + frame.height() - 10));
     pollTimer->start();
+}
+
+void AgentWindow::showMenuAt(const QPoint &position)
+{
+    const bool countdownWasOn = countdownTimer->isActive();
+    countdownTimer->stop();
+    trayMenu->exec(position);
+    if (countdownWasOn)
+        countdownTimer->start();
 }
 
 void AgentWindow::refreshMessagePage()
 {
     m_pageRefresh = true;
-    messageBrowser->Refresh2();
+    messageBrowser->reload();
 }
 
 void AgentWindow::onMessagePageLoaded()
@@ -147,7 +182,7 @@ void AgentWindow::onMessagePageLoaded()
     const bool countdownWasOn = countdownTimer->isActive();
     pollTimer->stop();
     countdownTimer->stop();
-    if (messageBrowser->LocationURL() != QLatin1String("about:blank"))
+    if (messageBrowser->url() != QLatin1String("about:blank"))
         addSpeedSample(requestStart.msecsTo(Clock::now()) / 1000.0);
     // The light engine reports mouse movement over the page itself (resetHideCountdown).
     countdown.restart();

@@ -42,21 +42,21 @@ bool AgentWindow::postAndReadText(const QString &url, const QByteArray &data, QS
     const QDateTime start = Clock::now();
     std::unique_ptr<PageRequest> request(new PageRequest(this));
     Browser *browser = request->browser;
-    browser->Navigate(url, data, FormHeader);
+    browser->navigate(url, data, FormHeader);
 
     // Waits in a local event loop: timers, tray clicks and bus requests keep being served,
     // and the processor idles until the page or the time limit comes.
-    const int limitMs = m_settings.TimeOut > 0 ? m_settings.TimeOut * 1000 : 0;
-    if (browser->Busy() && limitMs > 0)
-        ::waitUntil([browser] { return !browser->Busy(); }, limitMs);
-    if (browser->Busy()) {
+    const int limitMs = m_settings.timeOut > 0 ? m_settings.timeOut * 1000 : 0;
+    if (browser->isBusy() && limitMs > 0)
+        ::waitUntil([browser] { return !browser->isBusy(); }, limitMs);
+    if (browser->isBusy()) {
         timersOn();
         // The callers that set Busy do not come back to clear it; left set, it would
         // refuse the tray menu until some later request ended.
         busy = false;
         text.clear();
         logError(QStringLiteral("访问超时了！终止！"));
-        qCInfo(lcRequests) << "time-out after" << m_settings.TimeOut << "s:" << url;
+        qCInfo(lcRequests) << "time-out after" << m_settings.timeOut << "s:" << url;
         request.reset();
         releaseFreedHeap();
         throw SilentAbort();
@@ -68,12 +68,12 @@ bool AgentWindow::postAndReadText(const QString &url, const QByteArray &data, QS
         // user name or a count.
         text.clear();
         qCInfo(lcRequests) << "HTTP" << request->httpStatus() << "from" << url;
-    } else if (browser->HasDocument()) {
-        text = browser->BodyText();
+    } else if (browser->hasDocument()) {
+        text = browser->bodyText();
         ok = true;
     } else {
         text.clear();
-        qCInfo(lcRequests) << "no page:" << url << browser->ErrorString();
+        qCInfo(lcRequests) << "no page:" << url << browser->errorString();
     }
     request.reset();
     releaseFreedHeap();
@@ -89,8 +89,8 @@ bool AgentWindow::isServerReachable(const QString &address)
 
 int AgentWindow::checkUser()
 {
-    if (!isServerReachable(m_settings.ServerAddress)) {
-        if (m_settings.ShowErrors)
+    if (!isServerReachable(m_settings.serverAddress)) {
+        if (m_settings.showErrors)
             showNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
         return 1;
     }
@@ -98,9 +98,9 @@ int AgentWindow::checkUser()
     const QDateTime start = Clock::now();
     QString answer;
     const bool ok = postAndReadText(
-        ServerRequests::encodedAddress(ServerRequests::LoginCheckAddress(m_settings.ServerAddress)),
-        ServerRequests::AccountBody(m_settings.UserNo, m_settings.Password), answer);
-    const ServerRequests::LoginAnswer login = ServerRequests::ReadLoginAnswer(answer);
+        ServerRequests::encodedAddress(ServerRequests::loginCheckAddress(m_settings.serverAddress)),
+        ServerRequests::accountBody(m_settings.userNo, m_settings.password), answer);
+    const ServerRequests::LoginAnswer login = ServerRequests::readLoginAnswer(answer);
     int result = 0;
     if (!ok || login.refused) {
         userId.clear();
@@ -113,7 +113,7 @@ int AgentWindow::checkUser()
     if (userName.isEmpty()) {
         const QString text = QStringLiteral(
             "系统未能获取到当前用户信息，可能是您的配置存在问题，或者后台应用程序版本不对！");
-        if (m_settings.ShowErrors)
+        if (m_settings.showErrors)
             showNotice(text, nullptr, 48);
         logError(text);
         result = 2;
@@ -130,12 +130,12 @@ int AgentWindow::getMessageCount()
     int count = 0;
     QString answer;
     const bool ok = postAndReadText(
-        ServerRequests::encodedAddress(ServerRequests::MessageCountAddress(m_settings.ServerAddress, Clock::now())),
-        ServerRequests::AccountBody(m_settings.UserNo, m_settings.Password), answer);
+        ServerRequests::encodedAddress(ServerRequests::messageCountAddress(m_settings.serverAddress, Clock::now())),
+        ServerRequests::accountBody(m_settings.userNo, m_settings.password), answer);
     if (!ok) {
-        if (m_settings.ShowErrors)
+        if (m_settings.showErrors)
             showNotice(QStringLiteral("当前OA登录地址不通畅！无法访问！"), this, 48);
-    } else if (const std::optional<int> read = ServerRequests::ReadMessageCount(answer)) {
+    } else if (const std::optional<int> read = ServerRequests::readMessageCount(answer)) {
         count = *read;
     } else {
         const QString shown = answer.left(LoggedAnswerChars);

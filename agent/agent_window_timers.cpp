@@ -7,6 +7,7 @@
 #include "shell_services.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -19,16 +20,16 @@ void AgentWindow::pollServer()
     if (online) {
         if (userName.isEmpty()) {
             checkUser();
-        } else if (motion.inView(x())) {
+        } else if (motion.inView()) {
             refreshMessagePage();
             messageCount = getMessageCount();
             refreshStatus();
         } else {
             messageCount = getMessageCount();
             if (messageCount > 0) {
-                if (!m_settings.NoSound)
+                if (!m_settings.noSound)
                     playNewsSound();
-                if (!m_settings.NoPopup)
+                if (!m_settings.noPopup)
                     openMessageWindow(pollTimer);
             }
         }
@@ -41,14 +42,25 @@ void AgentWindow::checkMemoryAndServer()
 {
     watchdogTimer->stop();
     releaseFreedHeap();
-    if (watchdog.check()) {
+    const MemoryWatchdog::Verdict verdict = watchdog.check(QDateTime::currentSecsSinceEpoch());
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString tooLarge = QStringLiteral("内存占用过大！") + locale.toString(watchdog.memoryMB(), 'f', 2)
+                             + QStringLiteral(" MB");
+    switch (verdict) {
+    case MemoryWatchdog::Verdict::Restart:
         removeTrayIcon();
-        QLocale locale = QLocale::system();
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        logError(QStringLiteral("内存占用过大！") + locale.toString(watchdog.memoryMB(), 'f', 2)
-                 + QStringLiteral(" MB"));
+        logError(tooLarge);
         restartAgent();
         return;
+    case MemoryWatchdog::Verdict::TooSoon:
+        logError(tooLarge + QStringLiteral("，距上次重启不足%1分钟，暂不重启")
+                                .arg(MemoryWatchdog::MinSecondsBetweenRestarts / 60));
+        qCWarning(lcTimers) << "over the memory limit at" << watchdog.memoryMB()
+                            << "MB so soon after a restart: running on";
+        break;
+    case MemoryWatchdog::Verdict::Continue:
+        break;
     }
     QCoreApplication::processEvents();
     // A host that drops packets keeps the test waiting up to its time limit; the agent
@@ -58,7 +70,7 @@ void AgentWindow::checkMemoryAndServer()
         return;
     onlineTestRunning = true;
     qCDebug(lcTimers) << "online test started";
-    Reachability::checkUrlReachable(m_settings.ServerAddress, Reachability::DefaultTimeoutMs, this,
+    Reachability::checkUrlReachable(m_settings.serverAddress, Reachability::DefaultTimeoutMs, this,
                                     [this](bool reachable) {
                                         guarded([this, reachable] { takeOnlineAnswer(reachable); });
                                     });
@@ -79,7 +91,9 @@ void AgentWindow::takeOnlineAnswer(bool reachable)
 
 void AgentWindow::restartAgent()
 {
-    // The fresh copy starts without arguments, so without the start-up delay.
+    // The fresh copy starts without arguments, so without the start-up delay; it learns
+    // from its environment when this restart happened.
+    qputenv(MemoryWatchdog::RestartedAtVariable, QByteArray::number(QDateTime::currentSecsSinceEpoch()));
     const bool started = Shell::startProgram(agentProgram(), {});
     qCWarning(lcTimers) << "restarting at" << watchdog.memoryMB() << "MB; new copy started:" << started;
     requestProgramEnd();

@@ -47,7 +47,7 @@ void AgentWindow::addTrayIcon()
     trayPicture = StatusPicture::Application;
     m_shownPicture = StatusPicture::Application;
     trayIcon->setIcon(statusIcon(StatusPicture::Application));
-    setTrayTip(m_settings.SystemName);
+    setTrayTip(m_settings.systemName);
     trayIcon->setToolTip(trayTip.displayText());
     tryAddTrayIcon();
 }
@@ -90,7 +90,7 @@ void AgentWindow::setTrayTip(const QString &text)
         watchdogTimer->stop();
     TrayTipFacts facts;
     facts.userName = userName;
-    facts.userNo = m_settings.UserNo;
+    facts.userNo = m_settings.userNo;
     facts.sampleCount = speed.sampleCount;
     facts.speedAverage = speed.speedAverage;
     facts.memoryMB = watchdog.memoryMB();
@@ -117,8 +117,8 @@ void AgentWindow::refreshStatus()
             item->setEnabled(online);
     enableFunctionItems(online);
 
-    const StatusChoice choice = chooseStatus(online, m_settings.NoPopup, messageCount, blinkPhase,
-                                             m_settings.SystemName);
+    const StatusChoice choice = chooseStatus(online, m_settings.noPopup, messageCount, blinkPhase,
+                                             m_settings.systemName);
     setTrayTip(choice.tip);
     blinkPhase = choice.blinkPhase;
     trayPicture = choice.picture;
@@ -145,7 +145,7 @@ void AgentWindow::trayIconClicked(TrayClick click)
         activateWindow();
         menuOpen = true;
         messagesItem->setEnabled(true);
-        trayMenu->exec(cursor);
+        showMenuAt(cursor);
         pollTimer->start();
         menuOpen = false;
         return;
@@ -164,14 +164,14 @@ void AgentWindow::trayIconClicked(TrayClick click)
         Shell::open(readMakerAddresses(settingsFile).site);
         return;
     }
-    if (motion.inView(x())) {
+    if (motion.inView()) {
         refreshMessagePage();
         messageCount = getMessageCount();
         refreshStatus();
         return;
     }
     pollTimer->stop();
-    online = isServerReachable(m_settings.ServerAddress);
+    online = isServerReachable(m_settings.serverAddress);
     if (online) {
         if (userName.isEmpty()) {
             checkUser();
@@ -197,34 +197,35 @@ void toggle(bool &flag, QAction *item)
 
 void AgentWindow::toggleAutoRun()
 {
-    toggle(m_settings.AutoRun, autoRunItem);
+    toggle(m_settings.autoRun, autoRunItem);
     saveSettings();
 }
 
 void AgentWindow::toggleNoPopup()
 {
-    toggle(m_settings.NoPopup, noPopupItem);
-    if (!m_settings.NoPopup)
-        move(motion.hiddenLeft(), y());
+    toggle(m_settings.noPopup, noPopupItem);
+    // Parked, and so hidden: a window manager keeps no window out of view.
+    if (!m_settings.noPopup && motion.place() != MessageWindowMotion::Place::Parked)
+        messageWindowHide();
     saveSettings();
 }
 
 void AgentWindow::toggleNoSound()
 {
-    toggle(m_settings.NoSound, noSoundItem);
+    toggle(m_settings.noSound, noSoundItem);
     saveSettings();
 }
 
 void AgentWindow::toggleShowErrors()
 {
-    toggle(m_settings.ShowErrors, showErrorsItem);
+    toggle(m_settings.showErrors, showErrorsItem);
     saveSettings();
 }
 
 void AgentWindow::showStatusChecks()
 {
-    autoRunItem->setChecked(m_settings.AutoRun);
-    noPopupItem->setChecked(m_settings.NoPopup);
-    noSoundItem->setChecked(m_settings.NoSound);
-    showErrorsItem->setChecked(m_settings.ShowErrors);
+    autoRunItem->setChecked(m_settings.autoRun);
+    noPopupItem->setChecked(m_settings.noPopup);
+    noSoundItem->setChecked(m_settings.noSound);
+    showErrorsItem->setChecked(m_settings.showErrors);
 }

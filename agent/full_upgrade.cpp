@@ -89,7 +89,7 @@ std::optional<QByteArray> FullUpgrade::publishedChecksum()
 FullUpgrade::Outcome FullUpgrade::run()
 {
     m_detail.clear();
-    if (!isTrustedSource(m_addresses.upgrade, m_host.settings().ServerAddress)) {
+    if (!isTrustedSource(m_addresses.upgrade, m_host.settings().serverAddress)) {
         m_detail = m_addresses.upgrade;
         qCWarning(lcUpgrade) << "upgrade address refused:" << m_addresses.upgrade;
         return Outcome::UnsafeAddress;

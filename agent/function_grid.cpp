@@ -4,10 +4,10 @@
 #include "ansi_text.h"
 #include "ini_file.h"
 
-QList<FunctionGridRow> functionGridRows(const std::array<FunctionEntry, kFunctionSlots>& entries)
+QList<FunctionGridRow> functionGridRows(const std::array<FunctionEntry, FunctionSlotCount>& entries)
 {
     int last = 0;
-    for (int n = 1; n <= kFunctionSlots; ++n) {
+    for (int n = 1; n <= FunctionSlotCount; ++n) {
         if (entries[n - 1].inUse())
             last = n;
     }
@@ -15,7 +15,7 @@ QList<FunctionGridRow> functionGridRows(const std::array<FunctionEntry, kFunctio
     for (int n = 1; n <= last; ++n) {
         const FunctionEntry& e = entries[n - 1];
         if (e.inUse())
-            rows.append(FunctionGridRow{e.Section, e.Caption, QString::number(e.Valid), QString::number(e.Position)});
+            rows.append(FunctionGridRow{e.section, e.caption, QString::number(e.valid), QString::number(e.position)});
         else
             rows.append(FunctionGridRow{});
     }
@@ -24,8 +24,8 @@ QList<FunctionGridRow> functionGridRows(const std::array<FunctionEntry, kFunctio
 
 QList<FunctionGridRow> functionGridRows(const AgentHost& host)
 {
-    std::array<FunctionEntry, kFunctionSlots> entries;
-    for (int n = 1; n <= kFunctionSlots; ++n)
+    std::array<FunctionEntry, FunctionSlotCount> entries;
+    for (int n = 1; n <= FunctionSlotCount; ++n)
         entries[n - 1] = host.functionEntry(n);
     return functionGridRows(entries);
 }
@@ -45,13 +45,13 @@ std::optional<FunctionList> functionTableFromRows(const QList<FunctionGridRow>& 
                                                   FunctionGridError* error)
 {
     FunctionList table;
-    for (int i = 0; i < rows.size() && i < kFunctionSlots; ++i) {
+    for (int i = 0; i < rows.size() && i < FunctionSlotCount; ++i) {
         const FunctionGridRow& row = rows[i];
         if (row.isFreeSlot())
             continue;
         FunctionEntry& e = table.entries[i];
-        e.Section = row.section;
-        e.Caption = row.caption;
+        e.section = row.section;
+        e.caption = row.caption;
         const std::optional<qint32> valid = cellNumber(row.valid);
         const std::optional<qint32> position = cellNumber(row.position);
         if (!valid || !position) {
@@ -59,8 +59,8 @@ std::optional<FunctionList> functionTableFromRows(const QList<FunctionGridRow>& 
                 *error = {i + 1, valid ? 3 : 2, valid ? row.position : row.valid};
             return std::nullopt;
         }
-        e.Valid = *valid;
-        e.Position = *position;
+        e.valid = *valid;
+        e.position = *position;
     }
     return table;
 }

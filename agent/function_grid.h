@@ -24,7 +24,7 @@ struct FunctionGridRow {
 
 // Rows for slots 1 to the last slot in use (none when no slot is in use).
 QList<FunctionGridRow> functionGridRows(const AgentHost& host);
-QList<FunctionGridRow> functionGridRows(const std::array<FunctionEntry, kFunctionSlots>& entries);
+QList<FunctionGridRow> functionGridRows(const std::array<FunctionEntry, FunctionSlotCount>& entries);
 
 // A cell that does not hold a whole number; row and column count as in the
 // grid (row 1 is the first slot, column 2 "是否显示", column 3 "显示位置").

@@ -27,15 +27,15 @@ void setCaption(QAction *item, const QString &caption)
 FunctionMenuLayout FunctionMenuLayout::of(const FunctionList &list)
 {
     FunctionMenuLayout layout;
-    layout.docToHtml = list.FunToHTML == 1;
-    layout.schedule = list.FunSch == 1;
-    layout.customize = list.FunDefine == 1;
+    layout.docToHtml = list.docToHtmlItem == 1;
+    layout.schedule = list.scheduleItem == 1;
+    layout.customize = list.customizeItem == 1;
     layout.toolSeparator = layout.docToHtml || layout.schedule;
-    for (int n = 1; n <= kFunctionSlots; ++n) {
+    for (int n = 1; n <= FunctionSlotCount; ++n) {
         const FunctionEntry &entry = *list.slot(n);
-        if (!entry.inUse() || entry.Valid == 0)
+        if (!entry.inUse() || entry.valid == 0)
             continue;
-        (entry.Position == 0 ? layout.mainItems : layout.submenuItems).append({n, entry.Caption});
+        (entry.position == 0 ? layout.mainItems : layout.submenuItems).append({n, entry.caption});
     }
     layout.submenu = !layout.submenuItems.isEmpty();
     layout.settingsSeparator = layout.submenu;
@@ -47,7 +47,7 @@ FunctionMenu::FunctionMenu(QMenu *popup, QAction *settingsSeparator, QAction *st
     : QObject(parent)
     , settingsSeparator(settingsSeparator)
 {
-    for (int n = 1; n <= kFunctionSlots; ++n) {
+    for (int n = 1; n <= FunctionSlotCount; ++n) {
         auto *item = new QAction(popup);
         item->setObjectName(QStringLiteral("B%1").arg(n));
         item->setVisible(false);
@@ -85,7 +85,7 @@ FunctionMenu::FunctionMenu(QMenu *popup, QAction *settingsSeparator, QAction *st
 
 QAction *FunctionMenu::functionItem(int slot) const
 {
-    return slot >= 1 && slot <= kFunctionSlots ? functionItems[slot - 1] : nullptr;
+    return slot >= 1 && slot <= FunctionSlotCount ? functionItems[slot - 1] : nullptr;
 }
 
 QList<QAction *> FunctionMenu::submenuActions() const
@@ -157,18 +157,18 @@ void FunctionMenu::apply(const FunctionList &list, const std::function<void()> &
         (*it)->deleteLater();
     }
 
-    for (int n = 1; n <= kFunctionSlots; ++n) {
+    for (int n = 1; n <= FunctionSlotCount; ++n) {
         const FunctionEntry &entry = *list.slot(n);
-        if (entry.inUse() && entry.Valid != 0) {
+        if (entry.inUse() && entry.valid != 0) {
             serve();
-            if (entry.Position == 0) {
+            if (entry.position == 0) {
                 QAction *item = functionItems[n - 1];
-                setCaption(item, entry.Caption);
+                setCaption(item, entry.caption);
                 item->setVisible(true);
             } else {
                 auto *item = new QAction(moreMenu);
                 item->setObjectName(QStringLiteral("A%1").arg(n));
-                setCaption(item, entry.Caption);
+                setCaption(item, entry.caption);
                 moreMenu->addAction(item);
                 connect(item, &QAction::triggered, this, [this, item] { emit functionChosen(item); });
             }

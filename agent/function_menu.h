@@ -69,7 +69,7 @@ public:
     QAction *functionItem(int slot) const; // slot 1 ... 25
     QList<QAction *> submenuActions() const;
 
-    std::array<QAction *, kFunctionSlots> functionItems{};
+    std::array<QAction *, FunctionSlotCount> functionItems{};
     QMenu *moreMenu = nullptr;
     QAction *toolSeparator = nullptr;
     QAction *documentToolItem = nullptr;

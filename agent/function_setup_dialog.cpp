@@ -10,6 +10,7 @@
 #include "maker_addresses.h"
 #include "settings_store.h"
 #include "shell_services.h"
+#include "window_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -271,7 +272,7 @@ void FunctionSetupDialog::saveGrid()
         m_host.showNotice(QStringLiteral("当前没有可保存的功能配置！"), saveButton, kStyleWarning);
         return;
     }
-    if (!SaveFunctionCustomization(listFile(), *table)) {
+    if (!saveFunctionCustomization(listFile(), *table)) {
         const QString text = QStringLiteral("系统配置文件保存失败！") + listFile();
         m_host.logError(text);
         m_host.showNotice(text, saveButton, kStyleWarning);
@@ -305,7 +306,7 @@ void FunctionSetupDialog::quickUpdate()
         return;
     }
     const auto outcome = update.replaceWorkingCopy(
-        FunctionListUpdate::masterAddress(m_host.settings().ServerAddress), QStringLiteral("tmpsysclient.ini"));
+        FunctionListUpdate::masterAddress(m_host.settings().serverAddress), QStringLiteral("tmpsysclient.ini"));
     if (outcome != FunctionListUpdate::Outcome::Replaced) {
         m_host.logError((outcome == FunctionListUpdate::Outcome::CopyFailed ? QStringLiteral("没有拷贝成功：")
                                                                             : QStringLiteral("配置文件下载更新未成功："))
@@ -363,7 +364,7 @@ void FunctionSetupDialog::viewServerList()
     if (!file)
         return;
     FunctionListUpdate update(m_host);
-    if (update.download(FunctionListUpdate::masterAddress(m_host.settings().ServerAddress), *file)
+    if (update.download(FunctionListUpdate::masterAddress(m_host.settings().serverAddress), *file)
         == FunctionListUpdate::Outcome::Replaced) {
         Shell::open(*file);
         return;
@@ -382,8 +383,10 @@ void runFunctionSetup(AgentHost& host)
     FunctionSetupDialog dialog(host, host.hostWindow());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
-        // Overhangs the right screen edge by 2 pixels, as it always did.
-        dialog.move(s.width() - dialog.width() + 2, s.height() - dialog.height() - 15);
+        // At the bottom right of the screen, frame and all moved into the work area.
+        WindowFrame::keepInWorkArea(&dialog, [s](QSize frame) {
+            return QPoint(s.width() - frame.width() + 2, s.height() - frame.height() - 15);
+        });
     }
     dialog.exec();
 }

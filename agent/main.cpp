@@ -15,6 +15,22 @@
 
 Q_LOGGING_CATEGORY(lcEntry, "nimbra.entry")
 
+namespace {
+
+// Test seam: PELLARO_TEST_HOLD_MB=N makes the agent hold N MB of its own memory for its
+// whole life, as a leak would, so a system test can see the watchdog act.
+void holdMemoryForTesting()
+{
+    const int megabytes = qEnvironmentVariableIntValue("PELLARO_TEST_HOLD_MB");
+    if (megabytes <= 0)
+        return;
+    static QByteArray held;
+    held.fill('x', qsizetype(megabytes) * 1024 * 1024);
+    qCInfo(lcEntry) << "holding" << megabytes << "MB for a test";
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     PellaroApplication app(argc, argv);
@@ -55,9 +71,11 @@ int main(int argc, char *argv[])
 
     // A logout during the start-up delay ends the program before it has a window.
     bool ending = false;
+    // exit(), not quit(): quit() would first ask the windows to close, and the message
+    // window answers a close with the exit question.
     app.setTerminationHandler([&ending](int) {
         ending = true;
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     });
     const int delay = startupDelaySeconds(app.arguments().mid(1));
     if (delay > 0) {
@@ -67,7 +85,8 @@ int main(int argc, char *argv[])
             return 0;
     }
 
+    holdMemoryForTesting();
     AgentWindow window;
-    window.show();
+    window.start();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "agent_host.h"
 #include "settings_store.h"
+#include "window_frame.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -157,9 +158,12 @@ int AgentHost::showNotice(const QString& text, QObject* sender, int style)
         const QSize area = refreshWorkArea();
         box.setTag(2);
         box.textLabel->setText(text);
-        box.setWindowTitle(settings().SystemName);
+        box.setWindowTitle(settings().systemName);
         box.setButtonStyle(style);
-        box.move(noticePosition(area, box.size(), sender != nullptr));
+        const bool hasSender = sender != nullptr;
+        WindowFrame::keepInWorkArea(&box, [area, hasSender](QSize frame) {
+            return noticePosition(area, frame, hasSender);
+        });
         qCDebug(lcNotice) << "notice" << text << "style" << style;
         box.exec();
         answer = box.tag();

@@ -22,5 +22,5 @@ bool PageRequest::answeredWithError() const
 PageRequest::~PageRequest()
 {
     // A request abandoned at its time limit must not leave its connection running.
-    browser->Stop();
+    browser->stop();
 }

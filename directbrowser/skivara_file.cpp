@@ -82,7 +82,7 @@ QString SkivaraWindow::sendFile()
     // The direct login's digest: the full one, also for an empty password.
     const CompanionCredentials &login = m_credentials->credentials();
     UploadRequest request =
-        workCopyUpload(login, ServerRequests::FullPasswordDigest(login.G_PSW), m_workCopy, m_filePath);
+        workCopyUpload(login, ServerRequests::fullPasswordDigest(login.password), m_workCopy, m_filePath);
     request.html = m_convertedHtml;
     request.sendHtml = m_code.sendHtml;
     request.sendAttachment = m_code.attachOriginal;

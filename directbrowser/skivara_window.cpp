@@ -89,7 +89,7 @@ void SkivaraWindow::openStartPage()
 
     m_credentials->requestCredentials(CredentialMarker::Direct);
     const CompanionCredentials &login = m_credentials->credentials();
-    if (!login.Authenticated) {
+    if (!login.authenticated) {
         qCWarning(lcSkivara) << "not authenticated by the agent";
         failStart(QStringLiteral("系统消息未得到认证，可能未启动Pellaro客户端或未通过认证！"),
                   AppMessageBox::MbOk | AppMessageBox::MbIconWarning, QStringLiteral("提示"));
@@ -112,9 +112,9 @@ void SkivaraWindow::openStartPage()
 
     // Plain messages carry the application's title, as the platform's own do.
     const QString plainCaption = ApplicationTitle::get();
-    const TargetPageLookup target = skivaraTargetPage(m_code.typeId, login.G_Path);
+    const TargetPageLookup target = skivaraTargetPage(m_code.typeId, login.path);
     if (target.result == TargetPageLookup::IniMissing) {
-        qCWarning(lcSkivara) << "no sysclient.ini in" << login.G_Path;
+        qCWarning(lcSkivara) << "no sysclient.ini in" << login.path;
         failStart(QStringLiteral("系统文件“sysclient.ini”不能找到！"), AppMessageBox::MbOk,
                   plainCaption);
         return;
@@ -132,7 +132,7 @@ void SkivaraWindow::openStartPage()
     if (!address) {
         deleteWorkCopy();
         throw AppError(QStringLiteral("EConvertError"),
-                       QStringLiteral("'%1' is not a valid integer value").arg(login.G_UserID));
+                       QStringLiteral("'%1' is not a valid integer value").arg(login.userId));
     }
     m_startUrl = ServerRequests::encodedAddress(*address);
     deleteWorkCopy();

@@ -32,12 +32,12 @@ std::optional<QByteArray> skivaraStartUrl(const CompanionCredentials &credential
     // The shared login query checks and offsets the user id; the direct login sends
     // the full digest, also for an empty password, where the query has a short one.
     const std::optional<QByteArray> query =
-        ServerRequests::LoginQuery(credentials.G_UserID, credentials.G_PSW, now);
+        ServerRequests::loginQuery(credentials.userId, credentials.password, now);
     if (!query)
         return std::nullopt;
     const QByteArray userPart = query->left(query->indexOf("&password="));
-    return Ansi::fromUnicode(credentials.G_OAURL + targetPage) + "recID="
+    return Ansi::fromUnicode(credentials.serverAddress + targetPage) + "recID="
            + Ansi::fromUnicode(recId) + "&" + userPart + "&password="
-           + ServerRequests::FullPasswordDigest(credentials.G_PSW) + "&tempID="
-           + ServerRequests::TimeStamp(now);
+           + ServerRequests::fullPasswordDigest(credentials.password) + "&tempID="
+           + ServerRequests::timeStamp(now);
 }

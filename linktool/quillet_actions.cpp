@@ -176,7 +176,7 @@ void QuilletWindow::sendDocument()
 
     const CompanionCredentials &login = credentials();
     UploadRequest request =
-        workCopyUpload(login, ServerRequests::PasswordDigest(login.G_PSW), m_workCopy, m_documentPath);
+        workCopyUpload(login, ServerRequests::passwordDigest(login.password), m_workCopy, m_documentPath);
     request.html = m_convertedHtml;
     request.sendHtml = m_asBodyBox->isChecked();
     request.sendAttachment = m_asAttachmentBox->isChecked();
@@ -197,10 +197,10 @@ void QuilletWindow::sendDocument()
     m_workCopy.remove();
     if (!address) {
         setPanelText(0, QString());
-        showErrorBox(QuilletAddresses::notAnInteger(login.G_UserID));
+        showErrorBox(QuilletAddresses::notAnInteger(login.userId));
         return;
     }
     setPanelText(0, QStringLiteral("正在访问服务器..."));
     m_visitingRecordPage = true;
-    m_browser->Navigate(ServerRequests::encodedAddress(*address), Browser::NoReadFromCache);
+    m_browser->navigate(ServerRequests::encodedAddress(*address), Browser::NoReadFromCache);
 }

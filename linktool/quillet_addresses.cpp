@@ -13,10 +13,10 @@ std::optional<QByteArray> recordPage(const CompanionCredentials &credentials,
                                      const QDateTime &now)
 {
     const std::optional<QByteArray> query =
-        ServerRequests::LoginQuery(credentials.G_UserID, credentials.G_PSW, now);
+        ServerRequests::loginQuery(credentials.userId, credentials.password, now);
     if (!query)
         return std::nullopt;
-    return Ansi::fromUnicode(credentials.G_OAURL + targetPage) + "recID=" + recId + '&' + *query;
+    return Ansi::fromUnicode(credentials.serverAddress + targetPage) + "recID=" + recId + '&' + *query;
 }
 
 QString shortcutTarget(int tag)

@@ -12,7 +12,7 @@
 namespace QuilletAddresses {
 
 // The new record's page, logged in: G_OAURL + targetPage + "recID=" + recId + "&"
-// + the login query (user id + 10000, PasswordDigest of G_PSW, the time stamp of
+// + the login query (user id + 10000, passwordDigest of G_PSW, the time stamp of
 // now). The page path carries its own "?" or "&" at the end. nullopt when G_UserID
 // is not a whole number.
 std::optional<QByteArray> recordPage(const CompanionCredentials &credentials,

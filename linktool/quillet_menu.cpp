@@ -77,13 +77,13 @@ void QuilletWindow::showShortcutMenu()
 bool QuilletWindow::shortcutGuard()
 {
     const CompanionCredentials &login = credentials();
-    if (!Reachability::isUrlReachable(login.G_OAURL)) {
-        qCInfo(lcQuilletMenu) << "server not reachable:" << login.G_OAURL;
+    if (!Reachability::isUrlReachable(login.serverAddress)) {
+        qCInfo(lcQuilletMenu) << "server not reachable:" << login.serverAddress;
         AppMessageBox::show(QStringLiteral("当前OA登录地址不通畅！无法访问！"), QString(),
                             AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
         return false;
     }
-    if (login.G_UserID.trimmed().isEmpty() || login.G_UserName.trimmed().isEmpty()) {
+    if (login.userId.trimmed().isEmpty() || login.userName.trimmed().isEmpty()) {
         AppMessageBox::show(QStringLiteral("当前用户未认证或者异常！"), QString(),
                             AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
         return false;
@@ -106,9 +106,9 @@ void QuilletWindow::openInViewer(QAction *item)
     }
     const CompanionCredentials &login = credentials();
     const QString program =
-        QuilletAddresses::viewerProgram(login.G_Path, QCoreApplication::applicationDirPath());
+        QuilletAddresses::viewerProgram(login.path, QCoreApplication::applicationDirPath());
     // The user id goes as received, without the offset of the login query.
-    if (!Shell::startProgram(program, ViewerCommandLine::forTarget(login.G_UserID, caption, target)))
+    if (!Shell::startProgram(program, ViewerCommandLine::forTarget(login.userId, caption, target)))
         qCWarning(lcQuilletMenu) << "viewer not started:" << program; // not reported, as the shell does not
 }
 
@@ -118,9 +118,9 @@ void QuilletWindow::openInDefaultBrowser()
         return;
     const CompanionCredentials &login = credentials();
     const std::optional<QByteArray> address =
-        ServerRequests::BrowserLoginAddress(login.G_OAURL, login.G_UserID, login.G_PSW, Clock::now());
+        ServerRequests::browserLoginAddress(login.serverAddress, login.userId, login.password, Clock::now());
     if (!address) {
-        showErrorBox(QuilletAddresses::notAnInteger(login.G_UserID));
+        showErrorBox(QuilletAddresses::notAnInteger(login.userId));
         return;
     }
     const QString url = ServerRequests::encodedAddress(*address);

@@ -68,17 +68,17 @@ QuilletWindow::QuilletWindow(Browser *browser, int mode, const QString &document
     buildPopupMenu();
 
     m_busWindow = DeskWindow::attach(this, QString::fromLatin1(BusClass::Quillet));
-    m_credentials = new CredentialRequester(m_busWindow, LinkToolUserStatus, this);
+    m_credentials = new CredentialRequester(m_busWindow, linkToolUserStatus, this);
     connect(m_credentials, &CredentialRequester::statusTextChanged, this, [this](const QString &text) {
         qCInfo(lcQuillet) << "user status:" << text;
         setPanelText(2, text);
     });
     connect(m_busWindow, &DeskWindow::activateRequested, this,
             [this] { qCInfo(lcQuillet) << "brought to the front by a second start"; });
-    connect(m_browser, &Browser::WindowClosing, this, &QuilletWindow::onBrowserWindowClosing);
+    connect(m_browser, &Browser::closeRequested, this, &QuilletWindow::onBrowserWindowClosing);
     // The record's page is there: the send is over and its progress panel empty again, as
     // after the upload; "正在访问服务器..." would go on claiming a visit still running.
-    connect(m_browser, &Browser::DocumentComplete, this, [this] {
+    connect(m_browser, &Browser::documentComplete, this, [this] {
         if (!m_visitingRecordPage)
             return;
         m_visitingRecordPage = false;
@@ -248,9 +248,9 @@ void QuilletWindow::prepareSend()
         m_htmlLink->setEnabled(false);
     }
 
-    m_targetPage = QuilletMode::targetPage(m_mode, credentials().G_Path);
+    m_targetPage = QuilletMode::targetPage(m_mode, credentials().path);
     if (m_targetPage.isEmpty()) {
-        qCWarning(lcQuillet) << "no page for mode" << m_mode << "in" << credentials().G_Path + "sysclient.ini";
+        qCWarning(lcQuillet) << "no page for mode" << m_mode << "in" << credentials().path + "sysclient.ini";
         AppMessageBox::show(QStringLiteral("系统参数传输失败！"), QString(),
                             AppMessageBox::MbOk | AppMessageBox::MbIconWarning, this);
         terminate();

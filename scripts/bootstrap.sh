@@ -11,7 +11,8 @@ packages=(
   qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev libxcb1-dev
   libcpp-httplib-dev libssl-dev
-  xvfb xauth trayer dbus dbus-x11 x11-utils xdotool imagemagick
+  xvfb xauth trayer openbox dbus dbus-x11 x11-utils xdotool imagemagick
+  qt6-gtk-platformtheme xdg-utils
   libreoffice-writer-nogui libreoffice-calc-nogui
   desktop-file-utils fonts-wqy-microhei sox
   file lintian qt6-translations-l10n

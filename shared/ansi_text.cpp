@@ -6,18 +6,18 @@
 namespace Ansi {
 
 namespace {
-constexpr const char *kCodePage = "GBK";
+constexpr const char *CodePage = "GBK";
 }
 
 QString toUnicode(const QByteArray &ansi)
 {
-    QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(CodePage, QStringConverter::Flag::Stateless);
     return decoder.decode(ansi);
 }
 
 QByteArray fromUnicode(const QString &text)
 {
-    QStringEncoder encoder(kCodePage, QStringConverter::Flag::Stateless);
+    QStringEncoder encoder(CodePage, QStringConverter::Flag::Stateless);
     return encoder.encode(text);
 }
 

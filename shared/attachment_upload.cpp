@@ -71,12 +71,12 @@ QString failureText(const UploadResult &result, UploadCaller caller)
 
 } // namespace UploadTexts
 
-QByteArray UploadAddress(const QString &serverAddress)
+QByteArray uploadAddress(const QString &serverAddress)
 {
     return Ansi::fromUnicode(serverAddress) + "SYSTEMFILES/message/uploadfile.jsp";
 }
 
-QByteArray ReadRecordNumber(const QByteArray &answer)
+QByteArray readRecordNumber(const QByteArray &answer)
 {
     const QByteArray trimmed = Ansi::trimmed(answer);
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
@@ -187,10 +187,10 @@ void AttachmentUpload::start(const UploadRequest &request)
             return;
         }
         const QString shown = request.attachmentShownPath.isEmpty() ? request.filePath : request.attachmentShownPath;
-        multiPart->append(filePart("FileName", shown, GetMimeType(shown), file));
+        multiPart->append(filePart("FileName", shown, mimeTypeFor(shown), file));
     }
 
-    QNetworkRequest post(QUrl(ServerRequests::encodedAddress(UploadAddress(request.serverAddress))));
+    QNetworkRequest post(QUrl(ServerRequests::encodedAddress(uploadAddress(request.serverAddress))));
     post.setRawHeader("Accept", "text/html, */*");
     post.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
     // A redirect is an answer of its own here, reported like any other status that is
@@ -229,7 +229,7 @@ void AttachmentUpload::onReplyFinished()
         qCWarning(lcUpload) << "upload failed:" << result.error;
     } else {
         result.answer = Ansi::trimmed(reply->readAll());
-        result.recordId = ReadRecordNumber(result.answer);
+        result.recordId = readRecordNumber(result.answer);
         if (result.recordId.isEmpty()) {
             result.failure = UploadResult::Failure::BadAnswer;
             qCWarning(lcUpload) << "upload answered with" << result.answer.left(200);
@@ -269,7 +269,7 @@ UploadResult AttachmentUpload::waitForFinished(QEventLoop::ProcessEventsFlags fl
     return m_last;
 }
 
-UploadResult UploadAttachment(const UploadRequest &request, QNetworkAccessManager *manager)
+UploadResult uploadAttachment(const UploadRequest &request, QNetworkAccessManager *manager)
 {
     AttachmentUpload upload(manager);
     upload.start(request);

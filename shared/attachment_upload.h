@@ -13,7 +13,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QTemporaryFile;
 
-// UploadAttachment: a document handed to the OA server in one multipart POST to
+// uploadAttachment: a document handed to the OA server in one multipart POST to
 // "SYSTEMFILES/message/uploadfile.jsp", as its HTML body, as an attachment or both,
 // with the user's identity and the kind of record to make. The server answers with
 // the new record's number. Files are streamed from disk, so an attachment of any size
@@ -25,8 +25,8 @@ struct UploadRequest
     QString serverAddress;
     // The user's id as received (G_UserID).
     QString userId;
-    // The "PSW" field: ServerRequests::PasswordDigest of the password for the link
-    // tool, ServerRequests::FullPasswordDigest for the direct-login browser.
+    // The "PSW" field: ServerRequests::passwordDigest of the password for the link
+    // tool, ServerRequests::fullPasswordDigest for the direct-login browser.
     QByteArray passwordDigest;
     // The file sent as attachment: the time-stamped copy of the document.
     QString filePath;
@@ -93,11 +93,11 @@ QString failureText(const UploadResult &result, UploadCaller caller);
 }
 
 // The address the upload is posted to.
-QByteArray UploadAddress(const QString &serverAddress);
+QByteArray uploadAddress(const QString &serverAddress);
 
 // The record number when the trimmed answer reads as a 32-bit signed decimal number
 // (kept as written: leading zeros stay), otherwise empty.
-QByteArray ReadRecordNumber(const QByteArray &answer);
+QByteArray readRecordNumber(const QByteArray &answer);
 
 // One upload at a time. start() returns at once and finished() follows exactly once;
 // waitForFinished() waits for it in a local event loop (timers, bus calls and
@@ -137,4 +137,4 @@ private:
 };
 
 // Starts an upload and waits for it in a local event loop.
-UploadResult UploadAttachment(const UploadRequest &request, QNetworkAccessManager *manager = nullptr);
+UploadResult uploadAttachment(const UploadRequest &request, QNetworkAccessManager *manager = nullptr);

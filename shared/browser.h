@@ -4,12 +4,12 @@
 // Two engines sit behind it (platform/browser_light for the agent, which must stay
 // small, and platform/browser_web for the companions, which need a real engine).
 // The names follow the control the programs were written against, so the windows
-// read like their handlers: Navigate, Refresh2, Busy, LocationURL and the events
-// NavigateComplete2, DocumentComplete, NewWindow2 and WindowClosing.
+// read like their handlers: navigate, reload, isBusy, url and the events
+// navigationComplete, documentComplete, newWindowRequested and closeRequested.
 //
-// Everything runs on the caller's thread. Navigate returns at once; the events
-// arrive later from the event loop (never from inside Navigate), so a caller may
-// start a navigation and then wait on Busy in a local event loop.
+// Everything runs on the caller's thread. navigate returns at once; the events
+// arrive later from the event loop (never from inside navigate), so a caller may
+// start a navigation and then wait on isBusy in a local event loop.
 
 #include <QByteArray>
 #include <QList>
@@ -21,7 +21,7 @@
 class QWidget;
 class Browser;
 
-// Handed to the NewWindow2 handlers of a page that wants a new window (a link
+// Handed to the newWindowRequested handlers of a page that wants a new window (a link
 // with target="_blank", a script's window.open). A handler either cancels the
 // request, or supplies the Browser the new page goes into, or leaves both alone
 // and lets the engine do its default: the light engine opens the address in the
@@ -62,34 +62,34 @@ public:
     // Starts loading url with GET. "about:blank" empties the page. The address
     // may hold percent-escapes (kept as they are) and other characters (sent as
     // UTF-8); addresses built as bytes go through ServerRequests::encodedAddress() first.
-    virtual void Navigate(const QString &url, NavigateFlags flags = NoFlags) = 0;
+    virtual void navigate(const QString &url, NavigateFlags flags = NoFlags) = 0;
     // Starts loading url with POST, postData as the body (sent byte for byte) and
     // headers as header lines, each "Name: value", separated by any mix of CR and
     // LF (the agent's form post ends its one line with LF CR).
-    virtual void Navigate(const QString &url, const QByteArray &postData,
+    virtual void navigate(const QString &url, const QByteArray &postData,
                           const QByteArray &headers) = 0;
     // Loads the current page again (nothing on "about:blank").
-    virtual void Refresh2() = 0;
-    // Ends the running navigation; Busy is false afterwards and no load events
+    virtual void reload() = 0;
+    // Ends the running navigation; isBusy is false afterwards and no load events
     // follow for it. Callers use it when their own time limit has passed.
-    virtual void Stop() = 0;
+    virtual void stop() = 0;
 
-    // True from Navigate until the page has loaded, failed or been stopped.
-    virtual bool Busy() const = 0;
+    // True from navigate until the page has loaded, failed or been stopped.
+    virtual bool isBusy() const = 0;
     // The address of the current page; "about:blank" before the first page.
-    virtual QString LocationURL() const = 0;
+    virtual QString url() const = 0;
 
     // True when a loaded page is there to read (false at the start, after a load
     // that failed before the server answered, and while loading).
-    virtual bool HasDocument() const = 0;
+    virtual bool hasDocument() const = 0;
     // The text of the page's body as rendered, without markup (the body's outer
     // text). Empty without a document.
-    virtual QString BodyText() const = 0;
+    virtual QString bodyText() const = 0;
     // The text the user has selected on the page; empty when nothing is selected.
-    virtual QString SelectionText() const = 0;
+    virtual QString selectedText() const = 0;
     // Why the last navigation failed (network error, HTTP status); empty when it
     // did not.
-    virtual QString ErrorString() const = 0;
+    virtual QString errorString() const = 0;
 
     // The view that shows the page. It belongs to this browser: put it into a
     // layout; it is deleted with the browser (deleting it earlier is allowed).
@@ -106,30 +106,30 @@ public:
     static QList<QPair<QByteArray, QByteArray>> headerLines(const QByteArray &headers);
 
 protected:
-    // The address a Navigate call names: as given when it has a scheme, else
+    // The address a navigate call names: as given when it has a scheme, else
     // read the way an address bar reads it ("oa.example.com/" is http).
     static QUrl addressOf(const QString &url);
 
 signals:
-    // The navigation has ended at its address: LocationURL is now the page's
+    // The navigation has ended at its address: url is now the page's
     // final address (after redirects).
-    void NavigateComplete2(const QString &url);
-    // The page has finished loading; Busy is already false.
-    void DocumentComplete(const QString &url);
+    void navigationComplete(const QString &url);
+    // The page has finished loading; isBusy is already false.
+    void documentComplete(const QString &url);
     // The navigation failed: nothing came back (no connection, refused, a
-    // network error; HasDocument() is false afterwards) or the server answered
-    // with an error status (its page is shown; HasDocument() is true).
-    // NavigateComplete2 and DocumentComplete still follow, as with the
+    // network error; hasDocument() is false afterwards) or the server answered
+    // with an error status (its page is shown; hasDocument() is true).
+    // navigationComplete and documentComplete still follow, as with the
     // control's own error page.
-    void NavigateError(const QString &url, const QString &error);
+    void navigationFailed(const QString &url, const QString &error);
     // The page asks for a new window; see NewWindowRequest. Handlers must be
     // connected directly (the request lives only during the emission).
-    void NewWindow2(NewWindowRequest *request);
+    void newWindowRequested(NewWindowRequest *request);
     // A script on the page closed its window (window.close()). The owner decides;
     // the programs close the window as if the user had.
-    void WindowClosing();
+    void closeRequested();
     // The mouse moved over the page.
-    void MouseMove();
+    void mouseMoved();
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Browser::NavigateFlags)

@@ -33,70 +33,70 @@ QByteArray decimalPoint()
 
 } // namespace
 
-QByteArray CredentialRequest(const char *marker, const QString &caption)
+QByteArray credentialRequest(const char *marker, const QString &caption)
 {
     return QByteArray(marker) + Ansi::fromUnicode(caption);
 }
 
-QByteArray TabsightCredentialRequest(int slot, const QString &caption)
+QByteArray tabsightCredentialRequest(int slot, const QString &caption)
 {
     return QByteArray(CredentialMarker::Tabsight) + QByteArray::number(slot).rightJustified(2, '0')
            + Ansi::fromUnicode(caption);
 }
 
-QByteArray ComposeCredentialReply(const CredentialReply &reply)
+QByteArray composeCredentialReply(const CredentialReply &reply)
 {
-    return QByteArray(reply.Online ? "1" : "0") + "G_OAURL:" + Ansi::fromUnicode(reply.ServerAddress)
-           + ";G_User:" + Ansi::fromUnicode(reply.UserNo) + ";G_PSW:" + Ansi::fromUnicode(reply.Password)
-           + ";G_UserID:" + Ansi::fromUnicode(reply.UserID) + ";G_UserName:"
-           + Ansi::fromUnicode(reply.UserName) + ";G_Path:" + Ansi::fromUnicode(reply.Path);
+    return QByteArray(reply.online ? "1" : "0") + "G_OAURL:" + Ansi::fromUnicode(reply.serverAddress)
+           + ";G_User:" + Ansi::fromUnicode(reply.userNo) + ";G_PSW:" + Ansi::fromUnicode(reply.password)
+           + ";G_UserID:" + Ansi::fromUnicode(reply.userId) + ";G_UserName:"
+           + Ansi::fromUnicode(reply.userName) + ";G_Path:" + Ansi::fromUnicode(reply.path);
 }
 
-bool ParseCredentialReply(const QByteArray &text, CompanionCredentials &state)
+bool parseCredentialReply(const QByteArray &text, CompanionCredentials &state)
 {
     constexpr QByteArrayView urlKey("G_OAURL:");
     const qsizetype urlAt = text.indexOf(urlKey);
     if (urlAt < 0)
         return false;
 
-    state.ReplyOnline = text.startsWith('1');
+    state.online = text.startsWith('1');
     // The address runs to the first ";" of the whole text, which the layout
     // places right after it.
     const qsizetype firstSemicolon = text.indexOf(';');
     const qsizetype urlStart = urlAt + urlKey.size();
-    state.G_OAURL = firstSemicolon > urlStart
+    state.serverAddress = firstSemicolon > urlStart
                         ? Ansi::toUnicode(text.mid(urlStart, firstSemicolon - urlStart))
                         : QString();
     QByteArrayView rest(text);
     if (firstSemicolon >= 0)
         rest = rest.sliced(firstSemicolon + 1);
 
-    state.G_User = Ansi::toUnicode(takeField(rest, "G_User:"));
-    state.G_PSW = Ansi::toUnicode(takeField(rest, "G_PSW:"));
-    state.G_UserID = Ansi::toUnicode(takeField(rest, "G_UserID:"));
-    state.G_UserName = Ansi::toUnicode(takeField(rest, "G_UserName:"));
+    state.userNo = Ansi::toUnicode(takeField(rest, "G_User:"));
+    state.password = Ansi::toUnicode(takeField(rest, "G_PSW:"));
+    state.userId = Ansi::toUnicode(takeField(rest, "G_UserID:"));
+    state.userName = Ansi::toUnicode(takeField(rest, "G_UserName:"));
     constexpr QByteArrayView pathKey("G_Path:");
     const qsizetype pathAt = rest.indexOf(pathKey);
-    state.G_Path = pathAt < 0 ? QString()
+    state.path = pathAt < 0 ? QString()
                               : Ansi::toUnicode(rest.sliced(pathAt + pathKey.size()).toByteArray());
 
     // The name as it shows: bytes that are no text (half a character) are no name.
-    state.Authenticated = state.ReplyOnline && !Ansi::trimmed(Ansi::fromUnicode(state.G_UserName)).isEmpty();
+    state.authenticated = state.online && !Ansi::trimmed(Ansi::fromUnicode(state.userName)).isEmpty();
     return true;
 }
 
-QString LinkToolUserStatus(const CompanionCredentials &state)
+QString linkToolUserStatus(const CompanionCredentials &state)
 {
-    return QStringLiteral("用户：") + (state.Authenticated ? state.G_UserName : QStringLiteral("未认证"));
+    return QStringLiteral("用户：") + (state.authenticated ? state.userName : QStringLiteral("未认证"));
 }
 
-QString BrowserUserStatus(const CompanionCredentials &state)
+QString browserUserStatus(const CompanionCredentials &state)
 {
     return QStringLiteral("Pellaro--当前用户（")
-           + (state.Authenticated ? state.G_UserName : QStringLiteral("未认证")) + QStringLiteral("）");
+           + (state.authenticated ? state.userName : QStringLiteral("未认证")) + QStringLiteral("）");
 }
 
-QByteArray SpeedSampleText(double seconds)
+QByteArray speedSampleText(double seconds)
 {
     QByteArray text = QByteArray::number(seconds, 'f', 2);
     const qsizetype point = text.indexOf('.');
@@ -105,7 +105,7 @@ QByteArray SpeedSampleText(double seconds)
     return text;
 }
 
-std::optional<double> ReadSpeedSample(const QByteArray &text)
+std::optional<double> readSpeedSample(const QByteArray &text)
 {
     QByteArray number = Ansi::trimmed(text);
     const QByteArray point = decimalPoint();

@@ -18,46 +18,46 @@ inline constexpr char Addin[] = "Addin:?";       // outside requesters
 } // namespace CredentialMarker
 
 // marker + caption.
-QByteArray CredentialRequest(const char *marker, const QString &caption);
+QByteArray credentialRequest(const char *marker, const QString &caption);
 // "Tabsight:?" + the slot number in two digits + caption.
-QByteArray TabsightCredentialRequest(int slot, const QString &caption);
+QByteArray tabsightCredentialRequest(int slot, const QString &caption);
 
 // What the agent answers with.
 struct CredentialReply
 {
-    bool Online = false;
-    QString ServerAddress; // ends with "/"
-    QString UserNo;
-    QString Password;      // plain: the companions log in with it
-    QString UserID;        // empty before a successful login
-    QString UserName;      // empty before a successful login
-    QString Path;          // the agent's directory, or a function's page path
+    bool online = false;
+    QString serverAddress; // ends with "/"
+    QString userNo;
+    QString password;      // plain: the companions log in with it
+    QString userId;        // empty before a successful login
+    QString userName;      // empty before a successful login
+    QString path;          // the agent's directory, or a function's page path
 };
-QByteArray ComposeCredentialReply(const CredentialReply &reply);
+QByteArray composeCredentialReply(const CredentialReply &reply);
 
 // What a companion keeps of the last reply that reached it.
 struct CompanionCredentials
 {
-    QString G_OAURL;
-    QString G_User;
-    QString G_PSW;
-    QString G_UserID;
-    QString G_UserName;
-    QString G_Path;
-    bool ReplyOnline = false;
-    bool Authenticated = false; // online and a user name that is not blank
+    QString serverAddress; // G_OAURL
+    QString userNo;        // G_User
+    QString password;      // G_PSW
+    QString userId;        // G_UserID
+    QString userName;      // G_UserName
+    QString path;          // G_Path
+    bool online = false;   // the reply's leading "1"
+    bool authenticated = false; // online and a user name that is not blank
 };
 
 // Takes a reply into state. A text without "G_OAURL:" is not a reply: state
 // stays as it was and the result is false. Missing keys give empty values.
-bool ParseCredentialReply(const QByteArray &text, CompanionCredentials &state);
+bool parseCredentialReply(const QByteArray &text, CompanionCredentials &state);
 
 // Status texts of the companions' status bars.
-QString LinkToolUserStatus(const CompanionCredentials &state);    // "用户：..."
-QString BrowserUserStatus(const CompanionCredentials &state);     // "Pellaro--当前用户（...）"
+QString linkToolUserStatus(const CompanionCredentials &state);    // "用户：..."
+QString browserUserStatus(const CompanionCredentials &state);     // "Pellaro--当前用户（...）"
 
 // A page-load time in seconds as "#0.00": two decimals, the locale's decimal
 // separator, no grouping.
-QByteArray SpeedSampleText(double seconds);
+QByteArray speedSampleText(double seconds);
 // The number in a sample text; nullopt when it is not one.
-std::optional<double> ReadSpeedSample(const QByteArray &text);
+std::optional<double> readSpeedSample(const QByteArray &text);

@@ -9,9 +9,9 @@ Q_LOGGING_CATEGORY(lcFunctionList, "pellaro.functionlist")
 
 namespace {
 
-const QByteArray kSlotSection = QByteArrayLiteral("mivomin");
-const QByteArray kMenuSection = QByteArrayLiteral("menu");
-constexpr qint32 kFlagUnset = 2;
+const QByteArray SlotSection = QByteArrayLiteral("mivomin");
+const QByteArray MenuSection = QByteArrayLiteral("menu");
+constexpr qint32 FlagUnset = 2;
 
 QByteArray slotKey(int n)
 {
@@ -20,9 +20,9 @@ QByteArray slotKey(int n)
 
 qint16 readMenuFlag(IniFile &ini, const QByteArray &key)
 {
-    const qint32 value = ini.readInteger(kMenuSection, key, kFlagUnset);
-    if (value == kFlagUnset) {
-        ini.writeInteger(kMenuSection, key, 0);
+    const qint32 value = ini.readInteger(MenuSection, key, FlagUnset);
+    if (value == FlagUnset) {
+        ini.writeInteger(MenuSection, key, 0);
         return 0;
     }
     return qint16(value);
@@ -32,36 +32,36 @@ qint16 readMenuFlag(IniFile &ini, const QByteArray &key)
 
 const FunctionEntry *FunctionList::slot(int n) const
 {
-    return n >= 1 && n <= kFunctionSlots ? &entries[std::size_t(n - 1)] : nullptr;
+    return n >= 1 && n <= FunctionSlotCount ? &entries[std::size_t(n - 1)] : nullptr;
 }
 
 FunctionEntry *FunctionList::slot(int n)
 {
-    return n >= 1 && n <= kFunctionSlots ? &entries[std::size_t(n - 1)] : nullptr;
+    return n >= 1 && n <= FunctionSlotCount ? &entries[std::size_t(n - 1)] : nullptr;
 }
 
-bool LoadFunctionList(const QString &listFile, FunctionList &list)
+bool loadFunctionList(const QString &listFile, FunctionList &list)
 {
     IniFile ini(listFile);
     const bool existed = ini.existed();
     list = FunctionList();
-    list.FunToHTML = readMenuFlag(ini, "FunToHTML");
-    list.FunSch = readMenuFlag(ini, "FunSch");
-    list.FunDefine = readMenuFlag(ini, "FunDefine");
-    list.CurVer = ini.readText(kSlotSection, "CurVer");
+    list.docToHtmlItem = readMenuFlag(ini, "FunToHTML");
+    list.scheduleItem = readMenuFlag(ini, "FunSch");
+    list.customizeItem = readMenuFlag(ini, "FunDefine");
+    list.currentVersion = ini.readText(SlotSection, "CurVer");
 
-    for (int n = 1; n <= kFunctionSlots; ++n) {
+    for (int n = 1; n <= FunctionSlotCount; ++n) {
         FunctionEntry &entry = *list.slot(n);
         // The section is looked up by the bytes the file holds, not by their Unicode form.
-        const QByteArray section = ini.readString(kSlotSection, slotKey(n));
+        const QByteArray section = ini.readString(SlotSection, slotKey(n));
         if (section.isEmpty())
             continue;
-        entry.Section = Ansi::toUnicode(section);
-        entry.Caption = ini.readText(section, "caption");
-        entry.Path = ini.readText(section, "path");
-        entry.Position = ini.readInteger(section, "position", 0);
-        entry.UsedNum = ini.readInteger(section, "UsedNum", 0);
-        entry.Valid = ini.readInteger(section, "valid", 0);
+        entry.section = Ansi::toUnicode(section);
+        entry.caption = ini.readText(section, "caption");
+        entry.path = ini.readText(section, "path");
+        entry.position = ini.readInteger(section, "position", 0);
+        entry.useCount = ini.readInteger(section, "UsedNum", 0);
+        entry.valid = ini.readInteger(section, "valid", 0);
     }
 
     if (ini.isModified() && !ini.save())
@@ -71,18 +71,18 @@ bool LoadFunctionList(const QString &listFile, FunctionList &list)
     return existed;
 }
 
-bool SaveFunctionCustomization(const QString &listFile, const FunctionList &list)
+bool saveFunctionCustomization(const QString &listFile, const FunctionList &list)
 {
     IniFile ini(listFile);
-    for (int n = 1; n <= kFunctionSlots; ++n) {
+    for (int n = 1; n <= FunctionSlotCount; ++n) {
         const FunctionEntry &entry = *list.slot(n);
-        ini.writeText(kSlotSection, slotKey(n), entry.Section);
+        ini.writeText(SlotSection, slotKey(n), entry.section);
         if (!entry.inUse())
             continue;
-        const QByteArray section = Ansi::fromUnicode(entry.Section);
-        ini.writeInteger(section, "valid", entry.Valid);
-        ini.writeText(section, "caption", entry.Caption);
-        ini.writeInteger(section, "position", entry.Position);
+        const QByteArray section = Ansi::fromUnicode(entry.section);
+        ini.writeInteger(section, "valid", entry.valid);
+        ini.writeText(section, "caption", entry.caption);
+        ini.writeInteger(section, "position", entry.position);
     }
     return ini.save();
 }

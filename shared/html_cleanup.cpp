@@ -144,7 +144,7 @@ void removeRanges(QByteArray &text, QByteArrayView start, QByteArrayView end, qs
 
 } // namespace
 
-void ReplaceAll(QByteArray &text, QByteArrayView find, QByteArrayView replacement)
+void replaceAll(QByteArray &text, QByteArrayView find, QByteArrayView replacement)
 {
     if (find.isEmpty() || text.isEmpty())
         return;
@@ -179,17 +179,17 @@ void ReplaceAll(QByteArray &text, QByteArrayView find, QByteArrayView replacemen
     text = std::move(result);
 }
 
-void StripRanges(QByteArray &text, QByteArrayView start, QByteArrayView end)
+void stripRanges(QByteArray &text, QByteArrayView start, QByteArrayView end)
 {
     removeRanges(text, start, end, 1, true);
 }
 
-void RemoveSpanTags(QByteArray &text)
+void removeSpanTags(QByteArray &text)
 {
     removeRanges(text, "<span", ">", 0, false);
 }
 
-void MarkFirstTable(QByteArray &text)
+void markFirstTable(QByteArray &text)
 {
     constexpr QByteArrayView table("<table ");
     const qsizetype at = text.indexOf(table);
@@ -197,26 +197,26 @@ void MarkFirstTable(QByteArray &text)
         text.insert(at + table.size(), " id=dat ");
 }
 
-QByteArray CleanUpHtml(QByteArray text)
+QByteArray cleanUpHtml(QByteArray text)
 {
-    StripRanges(text, "<html", ">");
-    StripRanges(text, "<meta", ">");
-    ReplaceAll(text, "<head>", "");
-    ReplaceAll(text, "</head>", "");
-    ReplaceAll(text, "</html>", "");
-    StripRanges(text, "<title>", "</title>");
-    StripRanges(text, "<xml>", "</xml>");
-    StripRanges(text, "<!--[if", "]>");
-    StripRanges(text, "<![", ">");
-    StripRanges(text, "<![if", "]>");
-    StripRanges(text, "<!--[", "]>");
-    StripRanges(text, "<!--", "-->");
-    ReplaceAll(text, "class=msonormal", "");
-    ReplaceAll(text, "class=msotablegrid", "");
-    ReplaceAll(text, "style='mso-bidi-font-weight:normal'", "");
-    StripRanges(text, "<span", ">");
-    RemoveSpanTags(text);
-    MarkFirstTable(text);
-    ReplaceAll(text, "\r\n\r\n", "\r\n");
+    stripRanges(text, "<html", ">");
+    stripRanges(text, "<meta", ">");
+    replaceAll(text, "<head>", "");
+    replaceAll(text, "</head>", "");
+    replaceAll(text, "</html>", "");
+    stripRanges(text, "<title>", "</title>");
+    stripRanges(text, "<xml>", "</xml>");
+    stripRanges(text, "<!--[if", "]>");
+    stripRanges(text, "<![", ">");
+    stripRanges(text, "<![if", "]>");
+    stripRanges(text, "<!--[", "]>");
+    stripRanges(text, "<!--", "-->");
+    replaceAll(text, "class=msonormal", "");
+    replaceAll(text, "class=msotablegrid", "");
+    replaceAll(text, "style='mso-bidi-font-weight:normal'", "");
+    stripRanges(text, "<span", ">");
+    removeSpanTags(text);
+    markFirstTable(text);
+    replaceAll(text, "\r\n\r\n", "\r\n");
     return text;
 }

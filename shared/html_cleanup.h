@@ -11,7 +11,7 @@
 
 // Replaces every occurrence of find, left to right; what a replacement
 // produces is not searched again. An empty find changes nothing.
-void ReplaceAll(QByteArray &text, QByteArrayView find, QByteArrayView replacement);
+void replaceAll(QByteArray &text, QByteArrayView find, QByteArrayView replacement);
 
 // Removes every range from start through end. The byte right after start is
 // skipped before end is looked for (so "<span>" runs to the next ">" after its
@@ -19,15 +19,15 @@ void ReplaceAll(QByteArray &text, QByteArrayView find, QByteArrayView replacemen
 // A start that is never closed, and everything after it, stays as it is, and
 // the stripping ends there: no later range can be closed either, and nothing of
 // the document is thrown away on a guess.
-void StripRanges(QByteArray &text, QByteArrayView start, QByteArrayView end);
+void stripRanges(QByteArray &text, QByteArrayView start, QByteArrayView end);
 
 // The second span pass: each "<span" goes together with everything up to and
 // including the first ">" after it; nothing is skipped and nothing trimmed. A
 // "<span" without a ">" after it stays, with the rest of the text.
-void RemoveSpanTags(QByteArray &text);
+void removeSpanTags(QByteArray &text);
 
 // Inserts " id=dat " right after the first "<table " only.
-void MarkFirstTable(QByteArray &text);
+void markFirstTable(QByteArray &text);
 
 // The 19 clean-up steps in their fixed order, on lower-cased text.
-QByteArray CleanUpHtml(QByteArray text);
+QByteArray cleanUpHtml(QByteArray text);

@@ -121,7 +121,7 @@ void flattenWhitespace(QByteArray &text)
 
 } // namespace
 
-QByteArray HtmlToAnsi(const QByteArray &html)
+QByteArray htmlToAnsi(const QByteArray &html)
 {
     const CharsetName charset = declaredCharset(html);
     if (charset.position < 0)
@@ -201,8 +201,8 @@ void HtmlConversion::onExported(const ExportOutcome &outcome)
     }
 
     const std::optional<QByteArray> saved = m_options.readBack == HtmlReadBack::Lines
-                                                ? ReadTextFile(m_options.tempFile)
-                                                : ReadWholeFile(m_options.tempFile);
+                                                ? readTextFile(m_options.tempFile)
+                                                : readWholeFile(m_options.tempFile);
     if (!saved) {
         QFile::remove(m_options.tempFile);
         result.failure = ConvertResult::Failure::ReadBack;
@@ -211,12 +211,12 @@ void HtmlConversion::onExported(const ExportOutcome &outcome)
         finish(result);
         return;
     }
-    QByteArray html = HtmlToAnsi(*saved);
+    QByteArray html = htmlToAnsi(*saved);
     Ansi::lowerCaseInPlace(html);
     if (m_options.flattenWhitespace)
         flattenWhitespace(html);
     if (m_options.cleanUp)
-        html = CleanUpHtml(std::move(html));
+        html = cleanUpHtml(std::move(html));
     if (m_options.removeTempFile)
         QFile::remove(m_options.tempFile);
 
@@ -251,7 +251,7 @@ ConvertResult HtmlConversion::waitForFinished(QEventLoop::ProcessEventsFlags fla
     return m_last;
 }
 
-ConvertResult ConvertToHtml(DocumentExporter &exporter, const QString &document, const ConvertOptions &options)
+ConvertResult convertToHtml(DocumentExporter &exporter, const QString &document, const ConvertOptions &options)
 {
     HtmlConversion conversion(exporter);
     conversion.start(document, options);

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-// ConvertToHtml: a Word or Excel document turned into one HTML text for a mail or
+// convertToHtml: a Word or Excel document turned into one HTML text for a mail or
 // bulletin body or the clipboard. The office suite saves the document as HTML into a
 // temporary file (through a DocumentExporter); the file is read back, brought into
 // the system code page, lower-cased and, when asked, cleaned of the office markup.
@@ -18,15 +18,15 @@
 // options below.
 
 enum class HtmlReadBack {
-    Lines, // ReadTextFile: lines joined by single CRs, trimmed (the link tool)
-    Whole, // ReadWholeFile: every byte as it is (the direct-login browser)
+    Lines, // readTextFile: lines joined by single CRs, trimmed (the link tool)
+    Whole, // readWholeFile: every byte as it is (the direct-login browser)
 };
 
 struct ConvertOptions
 {
     // Where the office suite writes the HTML. Any file of that name is deleted first.
     QString tempFile;
-    // The clean-up of the office markup (CleanUpHtml).
+    // The clean-up of the office markup (cleanUpHtml).
     bool cleanUp = true;
     HtmlReadBack readBack = HtmlReadBack::Lines;
     // LF, TAB, form feed and CR each become a blank before the clean-up.
@@ -121,10 +121,10 @@ private:
 };
 
 // Starts a conversion and waits for it in a local event loop.
-ConvertResult ConvertToHtml(DocumentExporter &exporter, const QString &document,
+ConvertResult convertToHtml(DocumentExporter &exporter, const QString &document,
                             const ConvertOptions &options);
 
 // HTML the office suite saved in UTF-8 (as its meta tag declares), brought into the
 // system code page: characters GBK lacks become numeric character references and the
 // declaration names gbk. Other texts are returned unchanged.
-QByteArray HtmlToAnsi(const QByteArray &html);
+QByteArray htmlToAnsi(const QByteArray &html);

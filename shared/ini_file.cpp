@@ -17,7 +17,7 @@ Q_LOGGING_CATEGORY(lcIni, "pellaro.ini")
 
 namespace {
 
-constexpr qsizetype kMaxValueBytes = 2047;
+constexpr qsizetype MaxValueBytes = 2047;
 
 char foldCase(char c)
 {
@@ -248,12 +248,12 @@ QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key,
 {
     const qsizetype index = findKey(findSection(section), key);
     if (index < 0)
-        return defaultValue.left(kMaxValueBytes);
+        return defaultValue.left(MaxValueBytes);
     const Line &line = m_lines[index];
     QByteArray value = trimBlanks(cutValue(line.text.mid(line.valueStart)));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
         value = value.mid(1, value.size() - 2);
-    return value.left(kMaxValueBytes);
+    return value.left(MaxValueBytes);
 }
 
 QString IniFile::readText(const QByteArray &section, const QByteArray &key,

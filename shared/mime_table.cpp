@@ -15,21 +15,21 @@ struct MimeEntry
 
 // Where these differ from the system's names (.xls is application/vnd.ms-excel
 // there), the server has always been sent these.
-constexpr MimeEntry kBuiltIn[] = {
+constexpr MimeEntry BuiltInTypes[] = {
     {".doc", "application/msword"},
     {".xls", "application/x-msexcel"},
 };
 
 } // namespace
 
-QByteArray GetMimeType(const QString &path)
+QByteArray mimeTypeFor(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0 || dot == name.size() - 1)
         return QByteArrayLiteral("application/octet-stream");
     const QByteArray extension = Ansi::lowerCase(Ansi::fromUnicode(name.mid(dot)));
-    for (const MimeEntry &entry : kBuiltIn) {
+    for (const MimeEntry &entry : BuiltInTypes) {
         if (extension == entry.extension)
             return entry.type;
     }

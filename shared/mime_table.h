@@ -7,4 +7,4 @@
 // The suite's own entries come first (the OA server knows Word and Excel files by
 // them), then the types the system knows; an unknown or missing extension gives
 // "application/octet-stream".
-QByteArray GetMimeType(const QString &path);
+QByteArray mimeTypeFor(const QString &path);

@@ -9,8 +9,8 @@ namespace ServerRequests {
 
 namespace {
 
-constexpr qsizetype kUserNameBytes = 30;
-constexpr qint64 kUserIdOffset = 10000;
+constexpr qsizetype UserNameBytes = 30;
+constexpr qint64 UserIdOffset = 10000;
 
 std::optional<qint32> readUserId(const QString &userId)
 {
@@ -23,69 +23,69 @@ std::optional<qint32> readUserId(const QString &userId)
 
 } // namespace
 
-QByteArray FullPasswordDigest(const QString &password)
+QByteArray fullPasswordDigest(const QString &password)
 {
     return QCryptographicHash::hash(Ansi::fromUnicode(password), QCryptographicHash::Md5).toHex();
 }
 
-QByteArray PasswordDigest(const QString &password)
+QByteArray passwordDigest(const QString &password)
 {
-    const QByteArray digest = FullPasswordDigest(password);
+    const QByteArray digest = fullPasswordDigest(password);
     return password.isEmpty() ? digest.mid(8, 16) : digest;
 }
 
-QByteArray TimeStamp(const QDateTime &now)
+QByteArray timeStamp(const QDateTime &now)
 {
     return now.toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
 }
 
-QByteArray TimeStamp()
+QByteArray timeStamp()
 {
-    return TimeStamp(Clock::now());
+    return timeStamp(Clock::now());
 }
 
-QByteArray AccountBody(const QString &userNo, const QString &password)
+QByteArray accountBody(const QString &userNo, const QString &password)
 {
-    return "Userno=" + Ansi::fromUnicode(userNo) + "&Psw=" + PasswordDigest(password);
+    return "Userno=" + Ansi::fromUnicode(userNo) + "&Psw=" + passwordDigest(password);
 }
 
-std::optional<QByteArray> LoginQuery(const QString &userId, const QString &password,
+std::optional<QByteArray> loginQuery(const QString &userId, const QString &password,
                                      const QDateTime &now)
 {
     const std::optional<qint32> id = readUserId(userId);
     if (!id)
         return std::nullopt;
-    return "userid=" + QByteArray::number(*id + kUserIdOffset) + "&password="
-           + PasswordDigest(password) + "&tempID=" + TimeStamp(now);
+    return "userid=" + QByteArray::number(*id + UserIdOffset) + "&password="
+           + passwordDigest(password) + "&tempID=" + timeStamp(now);
 }
 
-std::optional<QByteArray> LoginQuery(const QString &userId, const QString &password)
+std::optional<QByteArray> loginQuery(const QString &userId, const QString &password)
 {
-    return LoginQuery(userId, password, Clock::now());
+    return loginQuery(userId, password, Clock::now());
 }
 
-QByteArray LoginCheckAddress(const QString &serverAddress)
+QByteArray loginCheckAddress(const QString &serverAddress)
 {
     return Ansi::fromUnicode(serverAddress) + "SYSTEMFILES/message/checkuser.jsp";
 }
 
-QByteArray MessageCountAddress(const QString &serverAddress, const QDateTime &now)
+QByteArray messageCountAddress(const QString &serverAddress, const QDateTime &now)
 {
     return Ansi::fromUnicode(serverAddress) + "SYSTEMFILES/message/checkuserhints.jsp?tempID="
-           + TimeStamp(now);
+           + timeStamp(now);
 }
 
-QByteArray MessagePageAddress(const QString &serverAddress, const QString &userNo,
+QByteArray messagePageAddress(const QString &serverAddress, const QString &userNo,
                               const QString &password, const QDateTime &now)
 {
     return Ansi::fromUnicode(serverAddress) + "SYSTEMFILES/message/getuserhints.jsp?"
-           + AccountBody(userNo, password) + "&tempID=" + TimeStamp(now);
+           + accountBody(userNo, password) + "&tempID=" + timeStamp(now);
 }
 
-std::optional<QByteArray> BrowserLoginAddress(const QString &serverAddress, const QString &userId,
+std::optional<QByteArray> browserLoginAddress(const QString &serverAddress, const QString &userId,
                                               const QString &password, const QDateTime &now)
 {
-    const std::optional<QByteArray> query = LoginQuery(userId, password, now);
+    const std::optional<QByteArray> query = loginQuery(userId, password, now);
     if (!query)
         return std::nullopt;
     return Ansi::fromUnicode(serverAddress) + "oalogin.jsp?" + *query;
@@ -111,7 +111,7 @@ QString encodedAddress(const QByteArray &address)
     return text;
 }
 
-LoginAnswer ReadLoginAnswer(const QByteArray &answer)
+LoginAnswer readLoginAnswer(const QByteArray &answer)
 {
     LoginAnswer result;
     if (answer.isEmpty() || answer[0] == '0')
@@ -120,19 +120,19 @@ LoginAnswer ReadLoginAnswer(const QByteArray &answer)
     const qsizetype separator = answer.indexOf(';');
     if (separator >= 0) {
         result.userId = answer.left(separator);
-        result.userName = answer.mid(separator + 1, kUserNameBytes);
+        result.userName = answer.mid(separator + 1, UserNameBytes);
     } else {
-        result.userName = answer.left(kUserNameBytes);
+        result.userName = answer.left(UserNameBytes);
     }
     return result;
 }
 
-LoginAnswer ReadLoginAnswer(const QString &answer)
+LoginAnswer readLoginAnswer(const QString &answer)
 {
-    return ReadLoginAnswer(Ansi::fromUnicode(answer));
+    return readLoginAnswer(Ansi::fromUnicode(answer));
 }
 
-std::optional<int> ReadMessageCount(const QByteArray &answer)
+std::optional<int> readMessageCount(const QByteArray &answer)
 {
     bool ok = false;
     const int count = Ansi::trimmed(answer).toInt(&ok, 10);
@@ -141,9 +141,9 @@ std::optional<int> ReadMessageCount(const QByteArray &answer)
     return count;
 }
 
-std::optional<int> ReadMessageCount(const QString &answer)
+std::optional<int> readMessageCount(const QString &answer)
 {
-    return ReadMessageCount(Ansi::fromUnicode(answer));
+    return readMessageCount(Ansi::fromUnicode(answer));
 }
 
 } // namespace ServerRequests

@@ -17,31 +17,31 @@ namespace ServerRequests {
 
 // Lower-case MD5 hex of the GBK bytes of the password; for the empty password
 // the 16 digits 9 to 24 of the empty input's digest, as the server expects.
-QByteArray PasswordDigest(const QString &password);
+QByteArray passwordDigest(const QString &password);
 // Always the 32-digit MD5 hex, the empty password included (the direct-login
 // browser's own form).
-QByteArray FullPasswordDigest(const QString &password);
+QByteArray fullPasswordDigest(const QString &password);
 
 // "yyyymmddhhmmss" of the given local time; the overload without it reads Clock::now().
-QByteArray TimeStamp(const QDateTime &now);
-QByteArray TimeStamp();
+QByteArray timeStamp(const QDateTime &now);
+QByteArray timeStamp();
 
-// "Userno=" + account + "&Psw=" + PasswordDigest(password).
-QByteArray AccountBody(const QString &userNo, const QString &password);
+// "Userno=" + account + "&Psw=" + passwordDigest(password).
+QByteArray accountBody(const QString &userNo, const QString &password);
 
 // "userid=" + (userId + 10000) + "&password=" + digest + "&tempID=" + time
 // stamp; nullopt when userId is not a whole number.
-std::optional<QByteArray> LoginQuery(const QString &userId, const QString &password,
+std::optional<QByteArray> loginQuery(const QString &userId, const QString &password,
                                      const QDateTime &now);
-std::optional<QByteArray> LoginQuery(const QString &userId, const QString &password);
+std::optional<QByteArray> loginQuery(const QString &userId, const QString &password);
 
 // Addresses below the base address, which ends with "/".
-QByteArray LoginCheckAddress(const QString &serverAddress);
-QByteArray MessageCountAddress(const QString &serverAddress, const QDateTime &now);
-QByteArray MessagePageAddress(const QString &serverAddress, const QString &userNo,
+QByteArray loginCheckAddress(const QString &serverAddress);
+QByteArray messageCountAddress(const QString &serverAddress, const QDateTime &now);
+QByteArray messagePageAddress(const QString &serverAddress, const QString &userNo,
                               const QString &password, const QDateTime &now);
-// serverAddress + "oalogin.jsp?" + LoginQuery; nullopt when userId is not a number.
-std::optional<QByteArray> BrowserLoginAddress(const QString &serverAddress, const QString &userId,
+// serverAddress + "oalogin.jsp?" + loginQuery; nullopt when userId is not a number.
+std::optional<QByteArray> browserLoginAddress(const QString &serverAddress, const QString &userId,
                                               const QString &password, const QDateTime &now);
 
 // An address built as bytes turned into the text a browser, the desktop or QUrl
@@ -61,13 +61,13 @@ struct LoginAnswer
     // A login counts only when it was not refused and a name came back.
     bool loggedIn() const { return !refused && !userName.isEmpty(); }
 };
-LoginAnswer ReadLoginAnswer(const QByteArray &answer);
-LoginAnswer ReadLoginAnswer(const QString &answer);
+LoginAnswer readLoginAnswer(const QByteArray &answer);
+LoginAnswer readLoginAnswer(const QString &answer);
 
 // The message count answer: a decimal number with blanks or control
 // characters around it; nullopt when it is not one (the caller counts 0 and
 // logs the text).
-std::optional<int> ReadMessageCount(const QByteArray &answer);
-std::optional<int> ReadMessageCount(const QString &answer);
+std::optional<int> readMessageCount(const QByteArray &answer);
+std::optional<int> readMessageCount(const QString &answer);
 
 } // namespace ServerRequests

@@ -9,60 +9,60 @@ Q_LOGGING_CATEGORY(lcSettings, "pellaro.settings")
 
 namespace {
 
-const QByteArray kSection = QByteArrayLiteral("system");
-constexpr int kPasswordBytes = 14;
-constexpr int kScrambledDigits = 3 * kPasswordBytes;
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+const QByteArray SystemSection = QByteArrayLiteral("system");
+constexpr int PasswordBytes = 14;
+constexpr int ScrambledDigits = 3 * PasswordBytes;
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-const QByteArray kOn = QByteArrayLiteral("1");
-const QByteArray kOff = QByteArrayLiteral("0");
+const QByteArray FlagOn = QByteArrayLiteral("1");
+const QByteArray FlagOff = QByteArrayLiteral("0");
 
 bool readFlag(const IniFile &ini, const QByteArray &key)
 {
-    return ini.readString(kSection, key, kOn) == kOn;
+    return ini.readString(SystemSection, key, FlagOn) == FlagOn;
 }
 
 int readScrambleKey(const IniFile &ini)
 {
-    const int key = ini.readInteger(kSection, "pswkey", kDefaultScrambleKey);
-    if (key < kMinScrambleKey || key > kMaxScrambleKey) {
-        qCWarning(lcSettings) << "pswkey" << key << "is outside" << kMinScrambleKey << "to"
-                              << kMaxScrambleKey << "; the built-in value is used";
-        return kDefaultScrambleKey;
+    const int key = ini.readInteger(SystemSection, "pswkey", DefaultScrambleKey);
+    if (key < MinScrambleKey || key > MaxScrambleKey) {
+        qCWarning(lcSettings) << "pswkey" << key << "is outside" << MinScrambleKey << "to"
+                              << MaxScrambleKey << "; the built-in value is used";
+        return DefaultScrambleKey;
     }
     return key;
 }
 
 } // namespace
 
-QString DefaultServerAddress()
+QString defaultServerAddress()
 {
     return QStringLiteral("http://127.0.0.1:8080/");
 }
 
-QByteArray EncodePassword(const QString &plain, int key)
+QByteArray scramblePassword(const QString &plain, int key)
 {
     const QByteArray bytes = Ansi::fromUnicode(plain);
     QByteArray digits;
-    digits.reserve(kScrambledDigits);
-    for (int i = 1; i <= kPasswordBytes; ++i) {
+    digits.reserve(ScrambledDigits);
+    for (int i = 1; i <= PasswordBytes; ++i) {
         const int c = i <= bytes.size() ? quint8(bytes[i - 1]) : 0;
         digits += QByteArray::number(c + i + key).rightJustified(3, '0');
     }
     QByteArray result;
-    result.reserve(kScrambledDigits);
-    for (int i = 1; i < kScrambledDigits; i += 2)
+    result.reserve(ScrambledDigits);
+    for (int i = 1; i < ScrambledDigits; i += 2)
         result += digits[i];
-    for (int i = 0; i < kScrambledDigits; i += 2)
+    for (int i = 0; i < ScrambledDigits; i += 2)
         result += digits[i];
     return result;
 }
 
-QByteArray DecodePassword(const QByteArray &scrambled, int key, int *badGroups)
+QByteArray unscramblePassword(const QByteArray &scrambled, int key, int *badGroups)
 {
-    constexpr int half = kScrambledDigits / 2;
+    constexpr int half = ScrambledDigits / 2;
     // Places the text does not reach stay zero, which no group accepts as a digit.
-    QByteArray digits(kScrambledDigits, '\0');
+    QByteArray digits(ScrambledDigits, '\0');
     for (int k = 0; k < half; ++k) {
         if (half + k < scrambled.size())
             digits[2 * k] = scrambled[half + k];
@@ -70,10 +70,10 @@ QByteArray DecodePassword(const QByteArray &scrambled, int key, int *badGroups)
             digits[2 * k + 1] = scrambled[k];
     }
     QByteArray result;
-    result.reserve(kPasswordBytes);
+    result.reserve(PasswordBytes);
     int bad = 0;
     int previous = 1 + key; // gives a zero byte when the very first group is bad
-    for (int p = 1; p <= kPasswordBytes; ++p) {
+    for (int p = 1; p <= PasswordBytes; ++p) {
         const char *group = digits.constData() + 3 * (p - 1);
         int n = 0;
         bool number = true;
@@ -96,77 +96,77 @@ QByteArray DecodePassword(const QByteArray &scrambled, int key, int *badGroups)
     return result;
 }
 
-bool LoadSettings(const QString &settingsFile, AgentSettings &settings, const SettingsLog &logError)
+bool loadSettings(const QString &settingsFile, AgentSettings &settings, const SettingsLog &logError)
 {
     IniFile ini(settingsFile);
     if (!ini.existed()) {
         qCDebug(lcSettings) << "no settings file" << settingsFile;
         return false;
     }
-    settings.ScrambleKey = readScrambleKey(ini);
+    settings.scrambleKey = readScrambleKey(ini);
 
-    settings.ServerAddress = ini.readText(kSection, "ServierAdd", DefaultServerAddress());
-    settings.SystemName = ini.readText(kSection, "sysname");
-    if (settings.SystemName.isEmpty()) {
-        settings.SystemName = QStringLiteral("Pellaro");
-        ini.writeText(kSection, "sysname", settings.SystemName);
+    settings.serverAddress = ini.readText(SystemSection, "ServierAdd", defaultServerAddress());
+    settings.systemName = ini.readText(SystemSection, "sysname");
+    if (settings.systemName.isEmpty()) {
+        settings.systemName = QStringLiteral("Pellaro");
+        ini.writeText(SystemSection, "sysname", settings.systemName);
     }
-    settings.OAName = ini.readText(kSection, "oaname");
-    if (settings.OAName.isEmpty()) {
-        settings.OAName = QStringLiteral("Tandora");
-        ini.writeText(kSection, "oaname", settings.OAName);
+    settings.oaName = ini.readText(SystemSection, "oaname");
+    if (settings.oaName.isEmpty()) {
+        settings.oaName = QStringLiteral("Tandora");
+        ini.writeText(SystemSection, "oaname", settings.oaName);
     }
-    settings.UserNo = ini.readText(kSection, "userno");
+    settings.userNo = ini.readText(SystemSection, "userno");
 
-    const QByteArray scrambled = ini.readString(kSection, "psw");
+    const QByteArray scrambled = ini.readString(SystemSection, "psw");
     if (!scrambled.isEmpty()) {
         int bad = 0;
-        const QByteArray plain = DecodePassword(scrambled, settings.ScrambleKey, &bad);
+        const QByteArray plain = unscramblePassword(scrambled, settings.scrambleKey, &bad);
         if (bad > 0) {
             // The scrambled text stays out of every log: it is the password.
             qCWarning(lcSettings) << "the stored password has" << bad << "unreadable groups";
             if (logError)
                 logError(QStringLiteral("系统函数UNEncStr输入参数解析错误!"));
         }
-        settings.Password = Ansi::toUnicode(Ansi::trimmed(plain));
+        settings.password = Ansi::toUnicode(Ansi::trimmed(plain));
     } else {
-        settings.Password.clear();
+        settings.password.clear();
     }
 
-    settings.AutoRun = readFlag(ini, "autorun");
-    settings.NoPopup = readFlag(ini, "slight");
-    settings.NoSound = readFlag(ini, "nosound");
-    settings.ShowErrors = readFlag(ini, "Errmsg");
-    settings.TimeOut = ini.readInteger(kSection, "timeout", 30);
-    ini.readString(kSection, "funs", "11111111111"); // read by tradition, used by nobody
+    settings.autoRun = readFlag(ini, "autorun");
+    settings.noPopup = readFlag(ini, "slight");
+    settings.noSound = readFlag(ini, "nosound");
+    settings.showErrors = readFlag(ini, "Errmsg");
+    settings.timeOut = ini.readInteger(SystemSection, "timeout", 30);
+    ini.readString(SystemSection, "funs", "11111111111"); // read by tradition, used by nobody
 
-    if (ini.isModified() && !ini.save(kOwnerOnly))
+    if (ini.isModified() && !ini.save(OwnerOnly))
         qCWarning(lcSettings) << "cannot write the defaults back to" << settingsFile;
     return true;
 }
 
-bool SaveSettings(const QString &settingsFile, const AgentSettings &settings)
+bool saveSettings(const QString &settingsFile, const AgentSettings &settings)
 {
     IniFile ini(settingsFile);
-    ini.writeText(kSection, "ServierAdd", settings.ServerAddress);
-    ini.writeText(kSection, "sysname", settings.SystemName);
-    ini.writeText(kSection, "oaname", settings.OAName);
-    ini.writeText(kSection, "userno", settings.UserNo);
-    ini.writeString(kSection, "psw", EncodePassword(settings.Password, settings.ScrambleKey));
-    ini.writeString(kSection, "autorun", Iif(settings.AutoRun, kOn, kOff));
-    ini.writeString(kSection, "slight", Iif(settings.NoPopup, kOn, kOff));
-    ini.writeString(kSection, "nosound", Iif(settings.NoSound, kOn, kOff));
-    ini.writeString(kSection, "Errmsg", Iif(settings.ShowErrors, kOn, kOff));
-    ini.writeInteger(kSection, "TimeOut", settings.TimeOut);
-    ini.writeString(kSection, "funs", "11");
-    return ini.save(kOwnerOnly);
+    ini.writeText(SystemSection, "ServierAdd", settings.serverAddress);
+    ini.writeText(SystemSection, "sysname", settings.systemName);
+    ini.writeText(SystemSection, "oaname", settings.oaName);
+    ini.writeText(SystemSection, "userno", settings.userNo);
+    ini.writeString(SystemSection, "psw", scramblePassword(settings.password, settings.scrambleKey));
+    ini.writeString(SystemSection, "autorun", choose(settings.autoRun, FlagOn, FlagOff));
+    ini.writeString(SystemSection, "slight", choose(settings.noPopup, FlagOn, FlagOff));
+    ini.writeString(SystemSection, "nosound", choose(settings.noSound, FlagOn, FlagOff));
+    ini.writeString(SystemSection, "Errmsg", choose(settings.showErrors, FlagOn, FlagOff));
+    ini.writeInteger(SystemSection, "TimeOut", settings.timeOut);
+    ini.writeString(SystemSection, "funs", "11");
+    return ini.save(OwnerOnly);
 }
 
-bool ClearStoredAccount(const QString &settingsFile)
+bool clearStoredAccount(const QString &settingsFile)
 {
     IniFile ini(settingsFile);
-    ini.writeString(kSection, "userno", {});
-    ini.writeString(kSection, "psw", {});
-    ini.writeString(kSection, "autorun", kOff);
-    return ini.save(kOwnerOnly);
+    ini.writeString(SystemSection, "userno", {});
+    ini.writeString(SystemSection, "psw", {});
+    ini.writeString(SystemSection, "autorun", FlagOff);
+    return ini.save(OwnerOnly);
 }

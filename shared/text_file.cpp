@@ -7,7 +7,7 @@
 
 Q_LOGGING_CATEGORY(lcTextFile, "pellaro.textfile")
 
-std::optional<QByteArray> ReadWholeFile(const QString &path)
+std::optional<QByteArray> readWholeFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -17,9 +17,9 @@ std::optional<QByteArray> ReadWholeFile(const QString &path)
     return file.readAll();
 }
 
-std::optional<QByteArray> ReadTextFile(const QString &path)
+std::optional<QByteArray> readTextFile(const QString &path)
 {
-    const std::optional<QByteArray> bytes = ReadWholeFile(path);
+    const std::optional<QByteArray> bytes = readWholeFile(path);
     if (!bytes)
         return std::nullopt;
     const char *data = bytes->constData();

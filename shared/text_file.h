@@ -12,7 +12,7 @@
 // end; any other LF stays in the line), and a Ctrl+Z byte ends the file. Each
 // line comes out behind one CR, and the whole is trimmed of bytes up to the
 // blank at both ends, so the lines are separated by single CRs.
-std::optional<QByteArray> ReadTextFile(const QString &path);
+std::optional<QByteArray> readTextFile(const QString &path);
 
 // All bytes of the file, unchanged.
-std::optional<QByteArray> ReadWholeFile(const QString &path);
+std::optional<QByteArray> readWholeFile(const QString &path);

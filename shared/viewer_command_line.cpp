@@ -43,7 +43,7 @@ Parsed parse(const QStringList &arguments)
     if (first.size() < 2 || first.at(0) != u'0' || !allDigits(first))
         return parsed;
     const int slot = first.mid(1).toInt();
-    if (slot < 1 || slot > kFunctionSlots)
+    if (slot < 1 || slot > FunctionSlotCount)
         return parsed;
     parsed.kind = Parsed::Kind::Function;
     parsed.slot = slot;

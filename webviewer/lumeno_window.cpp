@@ -35,5 +35,5 @@ void LumenoWindow::openStartPage()
         return;
     m_started = true;
     qCDebug(lcLumeno) << "showing" << m_startUrl;
-    m_browser->Navigate(m_startUrl);
+    m_browser->navigate(m_startUrl);
 }

@@ -21,13 +21,13 @@ int main(int argc, char *argv[])
     }
     QTextStream in(stdin);
     AgentSettings settings;
-    settings.ServerAddress = args[2];
-    if (!settings.ServerAddress.endsWith(QLatin1Char('/')))
-        settings.ServerAddress += QLatin1Char('/');
-    settings.UserNo = args[3];
-    settings.Password = in.readLine();
-    settings.OAName = QStringLiteral("Tandora");
-    if (!SaveSettings(args[1], settings)) {
+    settings.serverAddress = args[2];
+    if (!settings.serverAddress.endsWith(QLatin1Char('/')))
+        settings.serverAddress += QLatin1Char('/');
+    settings.userNo = args[3];
+    settings.password = in.readLine();
+    settings.oaName = QStringLiteral("Tandora");
+    if (!saveSettings(args[1], settings)) {
         std::fprintf(stderr, "nimbra-settings: cannot write %s\n", qPrintable(args[1]));
         return 1;
     }

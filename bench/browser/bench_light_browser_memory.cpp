@@ -44,12 +44,12 @@ bool load(LightBrowser &browser, const QString &url)
 {
     QEventLoop loop;
     bool done = false;
-    QObject::connect(&browser, &Browser::DocumentComplete, &loop, [&] {
+    QObject::connect(&browser, &Browser::documentComplete, &loop, [&] {
         done = true;
         loop.quit();
     });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    browser.Navigate(url);
+    browser.navigate(url);
     loop.exec();
     return done;
 }

@@ -83,7 +83,7 @@ Timing timeCleanUp(const QByteArray &document)
         const std::clock_t cpuStart = std::clock();
         timer.start();
         QByteArray text = Ansi::lowerCase(document);
-        text = CleanUpHtml(std::move(text));
+        text = cleanUpHtml(std::move(text));
         walls.push_back(double(timer.nsecsElapsed()) / 1e9);
         cpus.push_back(double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
         timing.outSize = text.size();

@@ -114,7 +114,7 @@ int main(int argc, char **argv)
          && ok;
 
     DeskWindow window(QString::fromLatin1(BusClass::Addin), QStringLiteral("round trip"));
-    CredentialRequester requester(&window, BrowserUserStatus);
+    CredentialRequester requester(&window, browserUserStatus);
     std::vector<double> exchanges;
     exchanges.reserve(Exchanges);
     for (int i = 0; i < Exchanges; ++i) {
@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     // The exchange alone: the request sent to the agent's window, the reply parsed
     // inside that send.
     const DeskHandle agentWindow = AgentLink::findAgentWindow();
-    const QByteArray request = CredentialRequest(CredentialMarker::Addin, window.caption());
+    const QByteArray request = credentialRequest(CredentialMarker::Addin, window.caption());
     int replies = 0;
     QObject::connect(&requester, &CredentialRequester::statusTextChanged, [&] { ++replies; });
     exchanges.clear();

@@ -1,4 +1,4 @@
-// Converts the sample .doc and .xls through ConvertToHtml (our converter with the
+// Converts the sample .doc and .xls through convertToHtml (our converter with the
 // link tool's options and the clean-up) and with "soffice --headless --convert-to
 // html" alone, alternating, and prints the medians side by side with our overhead.
 // Both run on warm profiles of their own: the first start of a fresh profile is
@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kDocs = QStringLiteral(PELLARO_SOURCE_DIR "/tests/fixtures/docs");
+const QString DocsFolder = QStringLiteral(PELLARO_SOURCE_DIR "/tests/fixtures/docs");
 
 double median(std::vector<double> values)
 {
@@ -56,10 +56,10 @@ double ours(OfficeConverter &office, const QString &document, const QString &tem
     options.tempFile = tempFile;
     QElapsedTimer clock;
     clock.start();
-    const ConvertResult result = ConvertToHtml(office, document, options);
+    const ConvertResult result = convertToHtml(office, document, options);
     const double ms = clock.nsecsElapsed() / 1e6;
     if (!result.ok()) {
-        std::fprintf(stderr, "ConvertToHtml failed on %s: %s\n", qPrintable(document), qPrintable(result.message));
+        std::fprintf(stderr, "convertToHtml failed on %s: %s\n", qPrintable(document), qPrintable(result.message));
         return -1;
     }
     *size = result.html.size();
@@ -78,12 +78,12 @@ int main(int argc, char **argv)
     OfficeConverter office;
     office.setProfileRoot(work.filePath("our-profiles"));
 
-    std::printf("%-11s %16s %16s %14s %12s %9s %10s\n", "document", "soffice alone ms", "ConvertToHtml ms",
+    std::printf("%-11s %16s %16s %14s %12s %9s %10s\n", "document", "soffice alone ms", "convertToHtml ms",
                 "its soffice ms", "its own ms", "overhead", "HTML bytes");
     for (const char *sample : {"sample.doc", "sample.xls"}) {
         // The plain command works beside its document; keep the fixtures clean.
         const QString document = work.filePath(sample);
-        QFile::copy(kDocs + '/' + sample, document);
+        QFile::copy(DocsFolder + '/' + sample, document);
         const QString outDir = work.filePath("plain-out");
         QDir().mkpath(outDir);
         qsizetype size = 0;
@@ -109,7 +109,7 @@ int main(int argc, char **argv)
         std::printf("%-11s %16.0f %16.0f %14.0f %12.1f %+8.1f%% %10lld\n", sample, p, o, median(ourOffice),
                     median(ourOwn), (o - p) / p * 100, qlonglong(size));
     }
-    std::printf("medians of %d runs each, alternating; \"its own\" is ConvertToHtml less the office process it\n"
+    std::printf("medians of %d runs each, alternating; \"its own\" is convertToHtml less the office process it\n"
                 "ran (checks, copies, start, read-back, clean-up); target: overhead under 10 %%\n", runs);
     return 0;
 }

@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     UploadRequest request;
     request.serverAddress = server.baseAddress();
     request.userId = QStringLiteral("25");
-    request.passwordDigest = ServerRequests::PasswordDigest(QStringLiteral("demo"));
+    request.passwordDigest = ServerRequests::passwordDigest(QStringLiteral("demo"));
     request.filePath = document;
     request.displayName = QStringLiteral("big.doc");
     request.html = Ansi::fromUnicode(QStringLiteral("<p>大文件</p>"));
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     const qint64 before = statusKiB("VmHWM:");
     QElapsedTimer clock;
     clock.start();
-    const UploadResult result = UploadAttachment(request);
+    const UploadResult result = uploadAttachment(request);
     const double seconds = clock.nsecsElapsed() / 1e9;
     const qint64 peak = statusKiB("VmHWM:");
     if (!result.ok()) {

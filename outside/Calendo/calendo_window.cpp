@@ -77,15 +77,15 @@ void CalendoWindow::openSchedule()
         return;
     }
     const CompanionCredentials login = requestAddinCredentials(caption());
-    if (login.G_OAURL.isEmpty()) {
+    if (login.serverAddress.isEmpty()) {
         showOffline(QStringLiteral("未能从Pellaro取得OA登录地址！个人日程安排处于离线状态。"));
         return;
     }
-    stateLabel->setText(login.G_UserName.trimmed().isEmpty()
+    stateLabel->setText(login.userName.trimmed().isEmpty()
                             ? QStringLiteral("在线")
-                            : QStringLiteral("在线：") + login.G_UserName);
+                            : QStringLiteral("在线：") + login.userName);
     pages->setCurrentWidget(m_browser->widget());
     // The address carries the password digest: only the page goes to the log.
-    qCInfo(lcOutside) << "schedule page of" << login.G_OAURL;
-    m_browser->Navigate(ServerRequests::encodedAddress(scheduleAddress(login.G_OAURL, m_argument.loginQuery)));
+    qCInfo(lcOutside) << "schedule page of" << login.serverAddress;
+    m_browser->navigate(ServerRequests::encodedAddress(scheduleAddress(login.serverAddress, m_argument.loginQuery)));
 }

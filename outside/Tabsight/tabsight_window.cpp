@@ -60,13 +60,13 @@ void TabsightWindow::openStartPage()
     if (m_start.kind == ViewerCommandLine::Parsed::Kind::Function) {
         m_credentials->requestCredentials(functionMarker(m_start.slot).constData());
         login = m_credentials->credentials();
-        page = login.G_Path;
+        page = login.path;
     } else {
         login = requestAddinCredentials(m_start.caption);
-        setPanelText(2, BrowserUserStatus(login));
+        setPanelText(2, browserUserStatus(login));
         page = m_start.target;
     }
-    if (!login.Authenticated) {
+    if (!login.authenticated) {
         qCWarning(lcOutside) << "not authenticated by the agent:" << windowTitle();
         failStart(QStringLiteral("系统消息未得到认证，可能未启动Pellaro客户端或未通过认证！"));
         return;
@@ -76,7 +76,7 @@ void TabsightWindow::openStartPage()
 
     const std::optional<QByteArray> address = oaPageAddress(login, page, Clock::now());
     if (!address) {
-        qCWarning(lcOutside) << "user id is no number:" << login.G_UserID;
+        qCWarning(lcOutside) << "user id is no number:" << login.userId;
         failStart(QStringLiteral("当前用户未认证或者异常！"));
         return;
     }

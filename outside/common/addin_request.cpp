@@ -8,7 +8,7 @@
 CompanionCredentials requestAddinCredentials(const QString &caption)
 {
     DeskWindow window(QString::fromLatin1(BusClass::Addin), caption);
-    CredentialRequester requester(&window, BrowserUserStatus);
+    CredentialRequester requester(&window, browserUserStatus);
     const bool authenticated = requester.requestCredentials(CredentialMarker::Addin);
     qCInfo(lcOutside) << "login values for" << caption << "authenticated:" << authenticated;
     return requester.credentials();

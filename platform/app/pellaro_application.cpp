@@ -2,14 +2,25 @@
 
 #include "app_log.h"
 #include "display_platform.h"
+#include "log_redaction.h"
 #include "qt_translations.h"
 #include "termination_signals.h"
 
-// The window system is chosen before Qt's application object starts on one: XWayland in
-// a Wayland session. Qt's own texts (standard buttons, menus) are Chinese, as the
-// programs' own are.
-PellaroApplication::PellaroApplication(int &argc, char **argv)
-    : QApplication(DisplayPlatform::prepare(argc, argv), argv)
+namespace {
+
+// What has to be settled before Qt starts: the windowing system (XWayland in a Wayland
+// session), and the filter that keeps login values out of every message.
+int &beforeQtStarts(int &argc, char **argv)
+{
+    DisplayPlatform::prepare(argc, argv);
+    LogRedaction::install();
+    return argc;
+}
+
+} // namespace
+
+// Qt's own texts (standard buttons, menus) are Chinese, as the programs' own are.
+PellaroApplication::PellaroApplication(int &argc, char **argv) : QApplication(beforeQtStarts(argc, argv), argv)
 {
     QtTranslations::install(*this);
     // Tells the desktop bus that an exception of a message handler may be thrown again

@@ -9,7 +9,8 @@
 namespace Shell {
 
 // Opens an address (http:, https:, mailto:, file:, ...) or a local file or directory
-// with the desktop's default program. False when the desktop refused.
+// with the desktop's default program. False when nothing can open it; when the desktop's
+// opener finds no program for it later, it tells the user then.
 bool open(const QString &addressOrPath);
 
 // Starts a program detached from this one. False when it could not be started.

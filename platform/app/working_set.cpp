@@ -21,19 +21,26 @@ std::optional<qint64> bytes(qint64 pid)
         qCDebug(lcApp) << "cannot read" << path;
         return std::nullopt;
     }
-    // The file is made on reading and reports no size, so it is read whole.
+    // The file is made on reading and reports no size, so it is read whole. The process's
+    // own memory is its private anonymous pages and its shared anonymous ones (RssAnon,
+    // RssShmem); the file-backed pages of libraries and fonts are shared with the desktop.
+    qint64 kb = 0;
+    int found = 0;
     for (const QByteArray &line : file.readAll().split('\n')) {
-        if (!line.startsWith("VmRSS:"))
+        if (!line.startsWith("RssAnon:") && !line.startsWith("RssShmem:"))
             continue;
-        // "VmRSS:     12345 kB"
-        const QList<QByteArray> fields = line.mid(6).simplified().split(' ');
+        // "RssAnon:     12345 kB"
+        const QList<QByteArray> fields = line.mid(line.indexOf(':') + 1).simplified().split(' ');
         bool ok = false;
-        const qint64 kb = fields.value(0).toLongLong(&ok);
-        if (ok && fields.value(1) == "kB")
-            return kb * 1024;
-        break;
+        const qint64 value = fields.value(0).toLongLong(&ok);
+        if (!ok || fields.value(1) != "kB")
+            break;
+        kb += value;
+        ++found;
     }
-    qCDebug(lcApp) << "no VmRSS in" << path;
+    if (found == 2)
+        return kb * 1024;
+    qCDebug(lcApp) << "no RssAnon and RssShmem in" << path;
     return std::nullopt;
 }
 

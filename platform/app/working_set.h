@@ -1,5 +1,8 @@
 #pragma once
-// The resident memory (working set) of a process, from /proc/<pid>/status.
+// A process's own memory, from /proc/<pid>/status: its resident private and shared
+// anonymous pages (RssAnon + RssShmem), what a leak grows. The resident size (VmRSS) adds
+// the pages of libraries, the platform theme and fonts, which are shared with the whole
+// desktop and vary with it.
 #include <QtGlobal>
 #include <optional>
 

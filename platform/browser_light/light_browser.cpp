@@ -57,7 +57,7 @@ QNetworkAccessManager *LightBrowser::sharedNetwork()
     return network;
 }
 
-void LightBrowser::Navigate(const QString &url, NavigateFlags flags)
+void LightBrowser::navigate(const QString &url, NavigateFlags flags)
 {
     Request request;
     request.url = addressOf(url);
@@ -66,7 +66,7 @@ void LightBrowser::Navigate(const QString &url, NavigateFlags flags)
     start(request);
 }
 
-void LightBrowser::Navigate(const QString &url, const QByteArray &postData,
+void LightBrowser::navigate(const QString &url, const QByteArray &postData,
                             const QByteArray &headers)
 {
     // The post form always posts, an empty body included.
@@ -78,7 +78,7 @@ void LightBrowser::Navigate(const QString &url, const QByteArray &postData,
     start(request);
 }
 
-void LightBrowser::Refresh2()
+void LightBrowser::reload()
 {
     if (m_location == QLatin1String("about:blank"))
         return;
@@ -88,36 +88,36 @@ void LightBrowser::Refresh2()
     start(request);
 }
 
-void LightBrowser::Stop()
+void LightBrowser::stop()
 {
     cancelReply();
     ++m_generation;
     m_busy = false;
 }
 
-bool LightBrowser::Busy() const
+bool LightBrowser::isBusy() const
 {
     return m_busy;
 }
 
-QString LightBrowser::LocationURL() const
+QString LightBrowser::url() const
 {
     return m_location;
 }
 
-bool LightBrowser::HasDocument() const
+bool LightBrowser::hasDocument() const
 {
     return m_hasDocument && !m_busy;
 }
 
-QString LightBrowser::BodyText() const
+QString LightBrowser::bodyText() const
 {
-    if (!HasDocument())
+    if (!hasDocument())
         return {};
     return m_document->toPlainText();
 }
 
-QString LightBrowser::SelectionText() const
+QString LightBrowser::selectedText() const
 {
     if (!m_view)
         return {};
@@ -128,7 +128,7 @@ QString LightBrowser::SelectionText() const
     return text;
 }
 
-QString LightBrowser::ErrorString() const
+QString LightBrowser::errorString() const
 {
     return m_error;
 }
@@ -161,7 +161,7 @@ int LightBrowser::httpStatus() const
 bool LightBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseMove && m_view && watched == m_view->viewport())
-        emit MouseMove();
+        emit mouseMoved();
     return Browser::eventFilter(watched, event);
 }
 
@@ -335,14 +335,14 @@ void LightBrowser::emitLoaded(const QString &error)
     // Handlers may navigate again or delete this browser.
     QPointer<LightBrowser> self(this);
     if (!error.isEmpty()) {
-        emit NavigateError(url, error);
+        emit navigationFailed(url, error);
         if (!self || generation != m_generation)
             return;
     }
-    emit NavigateComplete2(url);
+    emit navigationComplete(url);
     if (!self || generation != m_generation)
         return;
-    emit DocumentComplete(url);
+    emit documentComplete(url);
 }
 
 void LightBrowser::linkClicked(const QUrl &link)
@@ -354,7 +354,7 @@ void LightBrowser::linkClicked(const QUrl &link)
         LinkActions::resolve(m_links.links.at(index), m_links, QUrl(m_location));
     switch (action.kind) {
     case LinkActions::Kind::Navigate:
-        Navigate(action.url.toString());
+        navigate(action.url.toString());
         break;
     case LinkActions::Kind::NewWindow:
         requestNewWindow(action.url);
@@ -377,11 +377,11 @@ void LightBrowser::requestNewWindow(const QUrl &url)
     request.url = url;
     request.userInitiated = true;
     QPointer<LightBrowser> self(this);
-    emit NewWindow2(&request);
+    emit newWindowRequested(&request);
     if (!self || request.cancel)
         return;
     if (request.browser) {
-        request.browser->Navigate(url.toString());
+        request.browser->navigate(url.toString());
         return;
     }
     // A page's new window opens outside the program, in the desktop's browser.

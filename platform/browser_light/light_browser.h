@@ -41,18 +41,18 @@ public:
     // and owned by the application object.
     static QNetworkAccessManager *sharedNetwork();
 
-    void Navigate(const QString &url, NavigateFlags flags = NoFlags) override;
-    void Navigate(const QString &url, const QByteArray &postData,
+    void navigate(const QString &url, NavigateFlags flags = NoFlags) override;
+    void navigate(const QString &url, const QByteArray &postData,
                   const QByteArray &headers) override;
-    void Refresh2() override;
-    void Stop() override;
+    void reload() override;
+    void stop() override;
 
-    bool Busy() const override;
-    QString LocationURL() const override;
-    bool HasDocument() const override;
-    QString BodyText() const override;
-    QString SelectionText() const override;
-    QString ErrorString() const override;
+    bool isBusy() const override;
+    QString url() const override;
+    bool hasDocument() const override;
+    QString bodyText() const override;
+    QString selectedText() const override;
+    QString errorString() const override;
     QWidget *widget() override;
 
     // True when the last page was cut at MaxPageBytes.

@@ -22,10 +22,10 @@ WebBrowser::WebBrowser(QObject *parent)
     : Browser(parent)
     , m_page(new WebPage(profile(), this))
 {
-    connect(m_page, &WebPage::scriptClosedWindow, this, &Browser::WindowClosing);
+    connect(m_page, &WebPage::scriptClosedWindow, this, &Browser::closeRequested);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::loadingChanged);
-    connect(m_page, &QWebEnginePage::newWindowRequested, this, &WebBrowser::newWindowRequested);
-    connect(m_page, &QWebEnginePage::windowCloseRequested, this, &Browser::WindowClosing);
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, &WebBrowser::openNewWindow);
+    connect(m_page, &QWebEnginePage::windowCloseRequested, this, &Browser::closeRequested);
     connect(m_page, &QWebEnginePage::titleChanged, this, &WebBrowser::titleChanged);
 }
 
@@ -55,7 +55,7 @@ QWebEngineProfile *WebBrowser::profile()
     return profile;
 }
 
-void WebBrowser::Navigate(const QString &url, NavigateFlags flags)
+void WebBrowser::navigate(const QString &url, NavigateFlags flags)
 {
     const QUrl address = addressOf(url);
     if (!address.isValid())
@@ -71,7 +71,7 @@ void WebBrowser::Navigate(const QString &url, NavigateFlags flags)
     m_page->load(request);
 }
 
-void WebBrowser::Navigate(const QString &url, const QByteArray &postData,
+void WebBrowser::navigate(const QString &url, const QByteArray &postData,
                           const QByteArray &headers)
 {
     const QUrl address = addressOf(url);
@@ -91,40 +91,40 @@ void WebBrowser::Navigate(const QString &url, const QByteArray &postData,
     m_page->load(request);
 }
 
-void WebBrowser::Refresh2()
+void WebBrowser::reload()
 {
-    if (LocationURL() == QLatin1String("about:blank"))
+    if (url() == QLatin1String("about:blank"))
         return;
     m_busy = true;
     m_error.clear();
     m_page->triggerAction(QWebEnginePage::Reload);
 }
 
-void WebBrowser::Stop()
+void WebBrowser::stop()
 {
     m_page->triggerAction(QWebEnginePage::Stop);
     m_busy = false;
 }
 
-bool WebBrowser::Busy() const
+bool WebBrowser::isBusy() const
 {
     return m_busy;
 }
 
-QString WebBrowser::LocationURL() const
+QString WebBrowser::url() const
 {
     const QUrl url = m_page->url();
     return url.isEmpty() ? QStringLiteral("about:blank") : url.toString();
 }
 
-bool WebBrowser::HasDocument() const
+bool WebBrowser::hasDocument() const
 {
     return m_hasDocument && !m_busy;
 }
 
-QString WebBrowser::BodyText() const
+QString WebBrowser::bodyText() const
 {
-    if (!HasDocument())
+    if (!hasDocument())
         return {};
     QEventLoop loop;
     QTimer limit;
@@ -149,13 +149,13 @@ QString WebBrowser::BodyText() const
     return *answer;
 }
 
-QString WebBrowser::SelectionText() const
+QString WebBrowser::selectedText() const
 {
     // Kept current by the engine on every selection change, so no wait.
     return m_page->selectedText();
 }
 
-QString WebBrowser::ErrorString() const
+QString WebBrowser::errorString() const
 {
     return m_error;
 }
@@ -190,7 +190,7 @@ bool WebBrowser::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::MouseMove:
         if (!m_view || watched != m_view.data())
-            emit MouseMove();
+            emit mouseMoved();
         break;
     default:
         break;
@@ -234,14 +234,14 @@ void WebBrowser::loadingChanged(const QWebEngineLoadingInfo &info)
 
     QPointer<WebBrowser> self(this);
     if (failed) {
-        emit NavigateError(url, m_error);
+        emit navigationFailed(url, m_error);
         if (!self)
             return;
     }
-    emit NavigateComplete2(url);
+    emit navigationComplete(url);
     if (!self || m_busy)
         return;
-    emit DocumentComplete(url);
+    emit documentComplete(url);
 }
 
 void WebBrowser::navigateLater(const QString &url, const QString &error)
@@ -251,19 +251,19 @@ void WebBrowser::navigateLater(const QString &url, const QString &error)
     m_busy = false;
     QTimer::singleShot(0, this, [this, url, error] {
         QPointer<WebBrowser> self(this);
-        emit NavigateError(url, error);
+        emit navigationFailed(url, error);
         if (self)
-            emit DocumentComplete(url);
+            emit documentComplete(url);
     });
 }
 
-void WebBrowser::newWindowRequested(QWebEngineNewWindowRequest &request)
+void WebBrowser::openNewWindow(QWebEngineNewWindowRequest &request)
 {
     NewWindowRequest ask;
     ask.url = request.requestedUrl();
     ask.userInitiated = request.isUserInitiated();
     QPointer<WebBrowser> self(this);
-    emit NewWindow2(&ask);
+    emit newWindowRequested(&ask);
     if (!self || ask.cancel)
         return;
     if (ask.browser) {

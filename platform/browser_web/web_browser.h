@@ -19,7 +19,7 @@ class WebBrowser : public Browser
     Q_OBJECT
 
 public:
-    // How long BodyText() waits for the page's answer.
+    // How long bodyText() waits for the page's answer.
     static constexpr int BodyTextWaitMs = 5000;
 
     explicit WebBrowser(QObject *parent = nullptr);
@@ -29,20 +29,20 @@ public:
     // downloads go to the user's download folder with a progress window.
     static QWebEngineProfile *profile();
 
-    void Navigate(const QString &url, NavigateFlags flags = NoFlags) override;
-    void Navigate(const QString &url, const QByteArray &postData,
+    void navigate(const QString &url, NavigateFlags flags = NoFlags) override;
+    void navigate(const QString &url, const QByteArray &postData,
                   const QByteArray &headers) override;
-    void Refresh2() override;
-    void Stop() override;
+    void reload() override;
+    void stop() override;
 
-    bool Busy() const override;
-    QString LocationURL() const override;
-    bool HasDocument() const override;
+    bool isBusy() const override;
+    QString url() const override;
+    bool hasDocument() const override;
     // The engine answers asynchronously: this waits for it (at most
     // BodyTextWaitMs) in a local event loop that keeps serving events.
-    QString BodyText() const override;
-    QString SelectionText() const override;
-    QString ErrorString() const override;
+    QString bodyText() const override;
+    QString selectedText() const override;
+    QString errorString() const override;
     QWidget *widget() override;
 
     QWebEnginePage *page() const;
@@ -55,7 +55,7 @@ protected:
 
 private:
     void loadingChanged(const QWebEngineLoadingInfo &info);
-    void newWindowRequested(QWebEngineNewWindowRequest &request);
+    void openNewWindow(QWebEngineNewWindowRequest &request);
     void navigateLater(const QString &url, const QString &error);
     void watchMouse(QObject *child);
 

@@ -4,9 +4,9 @@
 
 // A page of the web engine that tells its owner when a script closes the window.
 // Chromium lets scripts close only windows that scripts opened; the OA pages
-// close the browser's own window after a navigation, which the original control
-// allowed. So window.close() of the top frame is routed here for every page,
-// and the owner decides, as with the control's WindowClosing event.
+// close the browser's own window after a navigation, which the pages were written
+// for. So window.close() of the top frame is routed here for every page,
+// and the owner decides (Browser::closeRequested).
 class WebPage : public QWebEnginePage
 {
     Q_OBJECT

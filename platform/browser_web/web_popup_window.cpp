@@ -15,7 +15,7 @@ WebPopupWindow::WebPopupWindow(const QRect &geometry, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser->widget());
 
-    connect(m_browser, &Browser::WindowClosing, this, &QWidget::close);
+    connect(m_browser, &Browser::closeRequested, this, &QWidget::close);
     connect(m_browser, &WebBrowser::titleChanged, this, &QWidget::setWindowTitle);
 
     const QRect screen = QGuiApplication::primaryScreen()

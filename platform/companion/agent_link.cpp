@@ -19,7 +19,7 @@ bool agentWindowPresent()
 
 QByteArray sendSpeedSample(double seconds, const DeskHandle &from)
 {
-    const QByteArray text = SpeedSampleText(seconds);
+    const QByteArray text = speedSampleText(seconds);
     const DeskHandle agent = findAgentWindow();
     if (agent.isNull()) {
         qCDebug(lcCompanion) << "no agent window for the speed sample" << text;

@@ -36,7 +36,7 @@ CompanionWindow::CompanionWindow(Browser *browser, const QString &className, QWi
     m_browser->setParent(this);
     setCentralWidget(m_browser->widget());
     m_busWindow = DeskWindow::attach(this, className);
-    m_credentials = new CredentialRequester(m_busWindow, BrowserUserStatus, this);
+    m_credentials = new CredentialRequester(m_busWindow, browserUserStatus, this);
     connect(m_credentials, &CredentialRequester::statusTextChanged, this,
             [this](const QString &text) {
                 qCInfo(lcCompanion) << "user status:" << text;
@@ -44,9 +44,9 @@ CompanionWindow::CompanionWindow(Browser *browser, const QString &className, QWi
             });
     connect(m_busWindow, &DeskWindow::activateRequested, this,
             [this] { qCInfo(lcCompanion) << "brought to the front:" << windowTitle(); });
-    connect(m_browser, &Browser::WindowClosing, this, &CompanionWindow::onBrowserWindowClosing);
+    connect(m_browser, &Browser::closeRequested, this, &CompanionWindow::onBrowserWindowClosing);
     // The start address carries the password's digest: the log gets the page alone.
-    connect(m_browser, &Browser::DocumentComplete, this, [](const QString &url) {
+    connect(m_browser, &Browser::documentComplete, this, [](const QString &url) {
         qCDebug(lcCompanion) << "page complete:" << Browser::loggedAddress(url);
     });
 
@@ -145,16 +145,16 @@ bool CompanionWindow::refresh(bool ask)
 
     m_navStart = Clock::now();
     qCDebug(lcCompanion) << "loading the start page";
-    m_browser->Navigate(m_startUrl);
+    m_browser->navigate(m_startUrl);
 
     QPointer<CompanionWindow> self(this);
-    waitUntil([&] { return !self || m_closing || !m_browser->Busy(); }, m_loadLimitMs);
+    waitUntil([&] { return !self || m_closing || !m_browser->isBusy(); }, m_loadLimitMs);
     if (!self || m_closing)
         return false;
 
-    if (!m_browser->Busy()) {
-        if (!m_browser->ErrorString().isEmpty())
-            qCWarning(lcCompanion) << "the start page did not load:" << m_browser->ErrorString();
+    if (!m_browser->isBusy()) {
+        if (!m_browser->errorString().isEmpty())
+            qCWarning(lcCompanion) << "the start page did not load:" << m_browser->errorString();
         pageLoaded();
         m_clockTimer.start();
         return true;

@@ -22,9 +22,9 @@ bool CredentialRequester::requestCredentials(const char *marker)
 {
     if (!m_window) // the window went away: nothing to answer to
         return false;
-    const QByteArray request = CredentialRequest(marker, m_window->caption());
+    const QByteArray request = credentialRequest(marker, m_window->caption());
     const DeskHandle agent = AgentLink::findAgentWindow();
-    m_credentials.Authenticated = false;
+    m_credentials.authenticated = false;
     m_requesting = true;
 
     if (agent.isNull()) {
@@ -41,24 +41,24 @@ bool CredentialRequester::requestCredentials(const char *marker)
     }
 
     QPointer<CredentialRequester> self(this);
-    waitUntil([&] { return !self || m_credentials.Authenticated; }, m_waitMs);
+    waitUntil([&] { return !self || m_credentials.authenticated; }, m_waitMs);
     if (!self)
         return false;
     m_requesting = false;
-    qCDebug(lcCompanionCredentials) << "request done, authenticated:" << m_credentials.Authenticated;
-    return m_credentials.Authenticated;
+    qCDebug(lcCompanionCredentials) << "request done, authenticated:" << m_credentials.authenticated;
+    return m_credentials.authenticated;
 }
 
 void CredentialRequester::parseCredentialReply(const QByteArray &text)
 {
-    if (!::ParseCredentialReply(text, m_credentials)) {
+    if (!::parseCredentialReply(text, m_credentials)) {
         qCDebug(lcCompanionCredentials) << "copy-data text that is no reply ignored," << text.size()
                                         << "bytes";
         return;
     }
     // The reply holds the plain password: only what identifies it goes to the log.
-    qCDebug(lcCompanionCredentials) << "reply taken: online" << m_credentials.ReplyOnline
-                                    << "user id" << m_credentials.G_UserID << "authenticated"
-                                    << m_credentials.Authenticated;
+    qCDebug(lcCompanionCredentials) << "reply taken: online" << m_credentials.online
+                                    << "user id" << m_credentials.userId << "authenticated"
+                                    << m_credentials.authenticated;
     emit statusTextChanged(m_statusText(m_credentials));
 }

@@ -15,7 +15,7 @@ class CredentialRequester : public QObject
     Q_OBJECT
 public:
     // The words a program writes into its status bar for the values it holds:
-    // BrowserUserStatus or LinkToolUserStatus.
+    // browserUserStatus or linkToolUserStatus.
     using StatusTextFunction = QString (*)(const CompanionCredentials &);
 
     static constexpr int WaitMs = 2000;
@@ -37,7 +37,7 @@ public:
     void parseCredentialReply(const QByteArray &text);
 
     const CompanionCredentials &credentials() const { return m_credentials; }
-    bool isAuthenticated() const { return m_credentials.Authenticated; }
+    bool isAuthenticated() const { return m_credentials.authenticated; }
     // True while requestCredentials waits.
     bool isRequesting() const { return m_requesting; }
     QString statusText() const { return m_statusText(m_credentials); }

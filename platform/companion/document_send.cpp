@@ -135,8 +135,8 @@ UploadRequest workCopyUpload(const CompanionCredentials &login, const QByteArray
                              const WorkCopy &copy, const QString &document)
 {
     UploadRequest request;
-    request.serverAddress = login.G_OAURL;
-    request.userId = login.G_UserID;
+    request.serverAddress = login.serverAddress;
+    request.userId = login.userId;
     request.passwordDigest = passwordDigest;
     request.filePath = copy.path();
     request.attachmentShownPath = copy.customaryPath();

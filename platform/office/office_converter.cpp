@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int kProgressIntervalMs = 250;
+constexpr int ProgressIntervalMs = 250;
 // The copy the office suite opens, and so the name of the HTML it writes.
-const QString kWorkName = QStringLiteral("document");
+const QString WorkName = QStringLiteral("document");
 
 QString fileUrl(const QString &path)
 {
@@ -51,7 +51,7 @@ OfficeConverter::OfficeConverter(QObject *parent)
 {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, &OfficeConverter::onTimeLimit);
-    m_tick.setInterval(kProgressIntervalMs);
+    m_tick.setInterval(ProgressIntervalMs);
     connect(&m_tick, &QTimer::timeout, this, [this] { emit progress(m_clock.elapsed()); });
 }
 
@@ -120,7 +120,7 @@ QString OfficeConverter::prepare(ExportFilter filter)
         return OfficeTexts::folderNotWritable(folder);
     }
     const QString suffix = QFileInfo(m_document).suffix();
-    m_workInput = m_work->filePath(suffix.isEmpty() ? kWorkName : kWorkName + u'.' + suffix);
+    m_workInput = m_work->filePath(suffix.isEmpty() ? WorkName : WorkName + u'.' + suffix);
     if (!QFile::copy(m_document, m_workInput)) {
         qCWarning(lcOffice) << "cannot copy" << m_document << "to" << m_workInput;
         return OfficeTexts::documentUnreadable(m_document);
@@ -204,7 +204,7 @@ ExportOutcome OfficeConverter::collectResult(QProcess::ExitStatus status)
         outcome.error = OfficeTexts::cancelled();
         return outcome;
     }
-    const QString written = m_work->filePath(kWorkName + QStringLiteral(".html"));
+    const QString written = m_work->filePath(WorkName + QStringLiteral(".html"));
     if (!QFileInfo(written).isFile()) {
         // The office suite reports a document it cannot load on its output and still
         // ends with 0, so only the missing file tells.

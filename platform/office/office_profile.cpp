@@ -11,7 +11,7 @@
 namespace {
 // Enough for every program of the suite converting at once, with room for one
 // left locked by a program that is still running.
-constexpr int kProfileSlots = 8;
+constexpr int ProfileSlots = 8;
 }
 
 OfficeProfile::OfficeProfile() = default;
@@ -25,7 +25,7 @@ bool OfficeProfile::acquire(const QString &root)
 {
     release();
     if (QDir().mkpath(root)) {
-        for (int slot = 0; slot < kProfileSlots; ++slot) {
+        for (int slot = 0; slot < ProfileSlots; ++slot) {
             const QString base = QDir(root).filePath(QStringLiteral("profile-%1").arg(slot));
             auto lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
             // A conversion may run longer than any age limit; only a holder that is

@@ -41,23 +41,23 @@ bool holdsMarker(const QByteArray &text)
 void checkReply(const QByteArray &text)
 {
     CompanionCredentials state;
-    state.G_User = QStringLiteral("before");
-    if (!ParseCredentialReply(text, state)) {
+    state.userNo = QStringLiteral("before");
+    if (!parseCredentialReply(text, state)) {
         FUZZ_CHECK(!text.contains("G_OAURL:"));
-        FUZZ_CHECK(state.G_User == QLatin1String("before"));
+        FUZZ_CHECK(state.userNo == QLatin1String("before"));
         return;
     }
     // A login counts only with a name that shows.
-    FUZZ_CHECK(!state.Authenticated
-               || (state.ReplyOnline && !Ansi::trimmed(Ansi::fromUnicode(state.G_UserName)).isEmpty()));
+    FUZZ_CHECK(!state.authenticated
+               || (state.online && !Ansi::trimmed(Ansi::fromUnicode(state.userName)).isEmpty()));
 }
 
 void checkRoundTrip(const QList<QByteArray> &input)
 {
     CredentialReply reply;
-    reply.Online = !input[0].isEmpty() && (input[0][0] & 1);
-    QString *fields[] = {&reply.ServerAddress, &reply.UserNo, &reply.Password, &reply.UserID,
-                         &reply.UserName, &reply.Path};
+    reply.online = !input[0].isEmpty() && (input[0][0] & 1);
+    QString *fields[] = {&reply.serverAddress, &reply.userNo, &reply.password, &reply.userId,
+                         &reply.userName, &reply.path};
     for (int i = 0; i < 6; ++i) {
         const std::optional<QString> field = replyField(input[i + 1]);
         if (!field)
@@ -65,14 +65,14 @@ void checkRoundTrip(const QList<QByteArray> &input)
         *fields[i] = *field;
     }
     CompanionCredentials state;
-    FUZZ_CHECK(ParseCredentialReply(ComposeCredentialReply(reply), state));
-    FUZZ_CHECK(state.ReplyOnline == reply.Online);
-    FUZZ_CHECK(state.G_OAURL == reply.ServerAddress);
-    FUZZ_CHECK(state.G_User == reply.UserNo);
-    FUZZ_CHECK(state.G_PSW == reply.Password);
-    FUZZ_CHECK(state.G_UserID == reply.UserID);
-    FUZZ_CHECK(state.G_UserName == reply.UserName);
-    FUZZ_CHECK(state.G_Path == reply.Path);
+    FUZZ_CHECK(parseCredentialReply(composeCredentialReply(reply), state));
+    FUZZ_CHECK(state.online == reply.online);
+    FUZZ_CHECK(state.serverAddress == reply.serverAddress);
+    FUZZ_CHECK(state.userNo == reply.userNo);
+    FUZZ_CHECK(state.password == reply.password);
+    FUZZ_CHECK(state.userId == reply.userId);
+    FUZZ_CHECK(state.userName == reply.userName);
+    FUZZ_CHECK(state.path == reply.path);
 }
 
 void checkPlan(const QByteArray &text)
@@ -97,13 +97,13 @@ void checkRequests(const QByteArray &captionBytes, int slot)
     const QString caption = Ansi::toUnicode(captionBytes);
     if (holdsMarker(Ansi::fromUnicode(caption)))
         return;
-    const QByteArray tabsight = TabsightCredentialRequest(slot, caption);
+    const QByteArray tabsight = tabsightCredentialRequest(slot, caption);
     const CopyDataPlan plan = planCopyData(tabsight);
     FUZZ_CHECK(plan.kind == CopyDataPlan::Kind::Reply);
     FUZZ_CHECK(plan.functionSlot == slot);
     FUZZ_CHECK(plan.targetCaption == Ansi::toUnicode(Ansi::fromUnicode(caption)));
 
-    const CopyDataPlan link = planCopyData(CredentialRequest(CredentialMarker::Link, caption));
+    const CopyDataPlan link = planCopyData(credentialRequest(CredentialMarker::Link, caption));
     FUZZ_CHECK(link.kind == CopyDataPlan::Kind::Reply);
     FUZZ_CHECK(link.targetClass == QLatin1String("Tfrm_QuilletMain"));
     FUZZ_CHECK(link.targetCaption == Ansi::toUnicode(Ansi::fromUnicode(caption)));
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray text = Fuzz::bytes(data, size);
     checkReply(text);
     checkPlan(text);
-    ReadSpeedSample(text);
+    readSpeedSample(text);
     const QList<QByteArray> input = Fuzz::parts(text, 7);
     checkRoundTrip(input);
     checkRequests(input[1], 1 + (size ? data[0] : 0) % 25);

@@ -15,15 +15,15 @@ namespace {
 
 bool sameTable(const FunctionList &a, const FunctionList &b)
 {
-    for (int n = 1; n <= kFunctionSlots; ++n) {
+    for (int n = 1; n <= FunctionSlotCount; ++n) {
         const FunctionEntry &x = *a.slot(n);
         const FunctionEntry &y = *b.slot(n);
-        if (x.Section != y.Section || x.Caption != y.Caption || x.Path != y.Path
-            || x.Position != y.Position || x.UsedNum != y.UsedNum || x.Valid != y.Valid)
+        if (x.section != y.section || x.caption != y.caption || x.path != y.path
+            || x.position != y.position || x.useCount != y.useCount || x.valid != y.valid)
             return false;
     }
-    return a.FunToHTML == b.FunToHTML && a.FunSch == b.FunSch && a.FunDefine == b.FunDefine
-           && a.CurVer == b.CurVer;
+    return a.docToHtmlItem == b.docToHtmlItem && a.scheduleItem == b.scheduleItem && a.customizeItem == b.customizeItem
+           && a.currentVersion == b.currentVersion;
 }
 
 } // namespace
@@ -35,17 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Fuzz::writeFile(path, content);
 
     FunctionList first;
-    FUZZ_CHECK(LoadFunctionList(path, first));
-    if (!SaveFunctionCustomization(path, first))
+    FUZZ_CHECK(loadFunctionList(path, first));
+    if (!saveFunctionCustomization(path, first))
         return 0; // a UTF-16 file the code page cannot hold stays as it was
 
     FunctionList second;
-    FUZZ_CHECK(LoadFunctionList(path, second)); // may now write the menu flags the first could not
+    FUZZ_CHECK(loadFunctionList(path, second)); // may now write the menu flags the first could not
     const QByteArray saved = Fuzz::readFile(path);
-    FUZZ_CHECK(SaveFunctionCustomization(path, second));
+    FUZZ_CHECK(saveFunctionCustomization(path, second));
     FUZZ_CHECK(Fuzz::readFile(path) == saved);
     FunctionList third;
-    FUZZ_CHECK(LoadFunctionList(path, third));
+    FUZZ_CHECK(loadFunctionList(path, third));
     FUZZ_CHECK(sameTable(second, third));
     // A file of GBK text loses nothing on the first save either. (The table holds
     // Unicode: bytes that are no GBK cannot come back as they were.)

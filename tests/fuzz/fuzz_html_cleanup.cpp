@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 namespace {
 
-// The rule of StripRanges read plainly, with a copy per range.
+// The rule of stripRanges read plainly, with a copy per range.
 QByteArray stripPlainly(const QByteArray &text, const QByteArray &start, const QByteArray &end)
 {
     if (start.isEmpty())
@@ -40,7 +40,7 @@ QByteArray stripPlainly(const QByteArray &text, const QByteArray &start, const Q
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input = Fuzz::bytes(data, size);
-    const QByteArray cleaned = CleanUpHtml(input);
+    const QByteArray cleaned = cleanUpHtml(input);
     FUZZ_CHECK(cleaned.size() <= input.size() + 8);
 
     const QList<QByteArray> part = Fuzz::parts(input, 3);
@@ -49,15 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray with = part[2].left(16);
 
     QByteArray replaced = text;
-    ReplaceAll(replaced, find, with);
+    replaceAll(replaced, find, with);
     FUZZ_CHECK(find.isEmpty() ? replaced == text : replaced == QByteArray(text).replace(find, with));
 
     QByteArray stripped = text;
-    StripRanges(stripped, find, with);
+    stripRanges(stripped, find, with);
     FUZZ_CHECK(stripped == stripPlainly(text, find, with));
 
     QByteArray marked = text;
-    MarkFirstTable(marked);
+    markFirstTable(marked);
     FUZZ_CHECK(marked.size() == text.size() + (text.contains("<table ") ? 8 : 0));
     return 0;
 }

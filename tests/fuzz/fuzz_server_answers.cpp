@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray answer = Fuzz::bytes(data, size);
 
-    const LoginAnswer login = ReadLoginAnswer(answer);
+    const LoginAnswer login = readLoginAnswer(answer);
     FUZZ_CHECK(login.refused == (answer.isEmpty() || answer.startsWith('0')));
     FUZZ_CHECK(login.userName.size() <= 30);
     if (!login.refused) {
@@ -26,19 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // The text form reads as its GBK bytes do.
     const QString text = Ansi::toUnicode(answer);
-    const LoginAnswer fromText = ReadLoginAnswer(text);
-    const LoginAnswer fromBytes = ReadLoginAnswer(Ansi::fromUnicode(text));
+    const LoginAnswer fromText = readLoginAnswer(text);
+    const LoginAnswer fromBytes = readLoginAnswer(Ansi::fromUnicode(text));
     FUZZ_CHECK(fromText.refused == fromBytes.refused && fromText.userId == fromBytes.userId
                && fromText.userName == fromBytes.userName);
 
-    const std::optional<int> count = ReadMessageCount(answer);
+    const std::optional<int> count = readMessageCount(answer);
     if (count)
-        FUZZ_CHECK(ReadMessageCount(QByteArray::number(*count)) == count);
-    FUZZ_CHECK(ReadMessageCount(text) == ReadMessageCount(Ansi::fromUnicode(text)));
+        FUZZ_CHECK(readMessageCount(QByteArray::number(*count)) == count);
+    FUZZ_CHECK(readMessageCount(text) == readMessageCount(Ansi::fromUnicode(text)));
     if (size >= 4) {
         int sent;
         std::memcpy(&sent, data, sizeof sent);
-        FUZZ_CHECK(ReadMessageCount(" \t" + QByteArray::number(sent) + "\r\n") == sent);
+        FUZZ_CHECK(readMessageCount(" \t" + QByteArray::number(sent) + "\r\n") == sent);
     }
     return 0;
 }

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes = Fuzz::bytes(data, size);
     const QString path = Fuzz::scratchPath(QStringLiteral("page.htm"));
     Fuzz::writeFile(path, bytes);
-    FUZZ_CHECK(ReadWholeFile(path) == bytes);
-    const std::optional<QByteArray> text = ReadTextFile(path);
+    FUZZ_CHECK(readWholeFile(path) == bytes);
+    const std::optional<QByteArray> text = readTextFile(path);
     FUZZ_CHECK(text && *text == linesPlainly(bytes));
 
     const QString unicode = Ansi::toUnicode(bytes);

@@ -24,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -38,6 +41,8 @@ private slots:
     void statusSwitchesSaveEveryKey_data();
     void statusSwitchesSaveEveryKey();
     void quietModeOffParksTheWindow();
+    void closeButtonAsksTheExitQuestion();
+    void minimizingPutsTheWindowAway();
     void longTipIsCutAndLoggedOncePerTip();
     void openingWhileOfflineOnlyNotifies();
     void samplesFoldIntoTheAverage();
@@ -81,11 +86,11 @@ void TestAgentWindow::init()
     m_agent->watchdogTimer->stop();
     m_agent->countdownTimer->stop();
     m_agent->settingsFile = agentDirectory() + QStringLiteral("sysfile.ini");
-    m_agent->settings().ServerAddress = QStringLiteral("http://127.0.0.1:9/oa/");
-    m_agent->settings().UserNo = QStringLiteral("lisi");
-    m_agent->settings().Password = QStringLiteral("lisi123");
-    m_agent->settings().AutoRun = true;
-    QVERIFY(SaveSettings(m_agent->settingsFile, m_agent->settings()));
+    m_agent->settings().serverAddress = QStringLiteral("http://127.0.0.1:9/oa/");
+    m_agent->settings().userNo = QStringLiteral("lisi");
+    m_agent->settings().password = QStringLiteral("lisi123");
+    m_agent->settings().autoRun = true;
+    QVERIFY(saveSettings(m_agent->settingsFile, m_agent->settings()));
 }
 
 void TestAgentWindow::cleanup()
@@ -109,15 +114,24 @@ void TestAgentWindow::watchdogRestartsAtTheLimit_data()
 {
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<bool>("restart");
+    QTest::addColumn<int>("minutesSinceRestart"); // -1: this copy was not restarted
+    QTest::addColumn<bool>("held");
     const double limit = MemoryWatchdog::LimitMB; // 50 MB, more in the sanitizer build
-    QTest::newRow("just below the limit") << qint64((limit - 0.01) * 1024 * 1024) << false;
-    QTest::newRow("at the limit") << qint64(limit * 1024 * 1024) << true;
+    const qint64 atLimit = qint64(limit * 1024 * 1024);
+    QTest::newRow("just below the limit") << qint64((limit - 0.01) * 1024 * 1024) << false << -1 << false;
+    QTest::newRow("at the limit") << atLimit << true << -1 << false;
+    QTest::newRow("at the limit a minute after a restart") << atLimit << false << 1 << true;
+    QTest::newRow("at the limit 5 minutes after a restart") << atLimit << true << 5 << false;
 }
 
 void TestAgentWindow::watchdogRestartsAtTheLimit()
 {
     QFETCH(qint64, bytes);
     QFETCH(bool, restart);
+    QFETCH(int, minutesSinceRestart);
+    QFETCH(bool, held);
+    if (minutesSinceRestart >= 0)
+        m_agent->watchdog.setPreviousRestart(QDateTime::currentSecsSinceEpoch() - minutesSinceRestart * 60);
     QList<Shell::Request> started;
     Shell::setObserver([&started](const Shell::Request &request) {
         started << request;
@@ -125,10 +139,17 @@ void TestAgentWindow::watchdogRestartsAtTheLimit()
     });
     WorkingSet::setOverride(bytes);
     m_agent->checkMemoryAndServer();
+    // Held: logged once, not at every reading.
+    if (held)
+        m_agent->checkMemoryAndServer();
     WorkingSet::setOverride(std::nullopt);
     Shell::setObserver({});
-    QCOMPARE(errorLog().count(QStringLiteral("内存占用过大！")), restart ? 1 : 0);
+    QCOMPARE(errorLog().count(QStringLiteral("内存占用过大！")), restart || held ? 1 : 0);
+    QCOMPARE(errorLog().count(QStringLiteral("距上次重启不足5分钟，暂不重启")), held ? 1 : 0);
     QCOMPARE(started.size(), restart ? 1 : 0);
+    // The fresh copy learns when this restart was.
+    QCOMPARE(qEnvironmentVariableIsSet(MemoryWatchdog::RestartedAtVariable), restart);
+    qunsetenv(MemoryWatchdog::RestartedAtVariable);
     if (restart) {
         QVERIFY(errorLog().contains(
             QStringLiteral("内存占用过大！%1 MB").arg(MemoryWatchdog::LimitMB, 0, 'f', 2)));
@@ -216,16 +237,52 @@ void TestAgentWindow::statusSwitchesSaveEveryKey()
 
 void TestAgentWindow::quietModeOffParksTheWindow()
 {
-    m_agent->settings().NoPopup = true;
+    m_agent->settings().noPopup = true;
     m_agent->refreshWorkArea();
-    m_agent->move(1024 - 250 - 2, 738 - 195);
+    m_agent->motion.setPlace(MessageWindowMotion::Place::Shown);
+    m_agent->show();
     m_agent->toggleNoPopup();
-    QVERIFY(!m_agent->settings().NoPopup);
-    QCOMPARE(m_agent->x(), 1024 + 20);
+    QVERIFY(!m_agent->settings().noPopup);
+    // Parked is hidden: a window manager keeps no window out of view.
+    QCOMPARE(m_agent->motion.place(), MessageWindowMotion::Place::Parked);
+    QVERIFY(!m_agent->isVisible());
     // Switching quiet mode on leaves the window where it is.
-    m_agent->move(1024 - 250 - 2, 738 - 195);
+    m_agent->motion.setPlace(MessageWindowMotion::Place::Shown);
+    m_agent->show();
     m_agent->toggleNoPopup();
-    QCOMPARE(m_agent->x(), 1024 - 252);
+    QCOMPARE(m_agent->motion.place(), MessageWindowMotion::Place::Shown);
+    QVERIFY(m_agent->isVisible());
+}
+
+void TestAgentWindow::closeButtonAsksTheExitQuestion()
+{
+    // The title bar's close button and Alt+F4 reach the window as the window system's close.
+    m_agent->motion.setPlace(MessageWindowMotion::Place::Shown);
+    m_agent->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_agent.get()));
+    m_agent->pollTimer->start();
+    AppMessageBox::setNextAnswer(AppMessageBox::IdCancel);
+    // Delivered as the window system delivers it (sendEvent would mark it as the program's).
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    static_cast<QObject *>(m_agent.get())->event(&close);
+    QVERIFY(!close.isAccepted());
+    const QList<AppMessageBox::Record> boxes = AppMessageBox::shownBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("确定要退出Pellaro吗？\r是否清除你当前的登录帐号信息？"));
+    // Cancel: nothing changed; the window is still the one in view.
+    QVERIFY(m_agent->isVisible());
+    QVERIFY(m_agent->pollTimer->isActive());
+    QVERIFY(m_agent->motion.inView());
+}
+
+void TestAgentWindow::minimizingPutsTheWindowAway()
+{
+    m_agent->motion.setPlace(MessageWindowMotion::Place::Shown);
+    m_agent->show();
+    m_agent->setWindowState(Qt::WindowMinimized);
+    QTRY_COMPARE(m_agent->motion.place(), MessageWindowMotion::Place::Parked);
+    QVERIFY(!m_agent->isVisible());
 }
 
 void TestAgentWindow::longTipIsCutAndLoggedOncePerTip()
@@ -236,7 +293,7 @@ void TestAgentWindow::longTipIsCutAndLoggedOncePerTip()
     m_agent->refreshStatus();
     // A new memory reading alone does not make it a new tip.
     WorkingSet::setOverride(qint64(41.3 * 1024 * 1024));
-    m_agent->watchdog.check();
+    m_agent->watchdog.check(0);
     WorkingSet::setOverride(std::nullopt);
     m_agent->refreshStatus();
     QCOMPARE(errorLog().count(QStringLiteral("提示字符串过长，系统将自动截取！当前您有3条新消息！")), 1);
@@ -254,14 +311,14 @@ void TestAgentWindow::longTipIsCutAndLoggedOncePerTip()
 void TestAgentWindow::openingWhileOfflineOnlyNotifies()
 {
     m_agent->online = false;
-    m_agent->settings().ShowErrors = true;
+    m_agent->settings().showErrors = true;
     m_agent->refreshWorkArea();
-    m_agent->move(1024 + 20, 100);
     m_agent->pollTimer->stop();
     m_agent->openMessageWindow(nullptr);
     QCOMPARE(m_notices, QStringList{QStringLiteral("当前OA登录地址不通畅！无法访问！")});
-    // The window stays parked to the right of the work area.
-    QVERIFY(m_agent->x() > 1024);
+    // The window stays parked, hidden.
+    QCOMPARE(m_agent->motion.place(), MessageWindowMotion::Place::Parked);
+    QVERIFY(!m_agent->isVisible());
     QVERIFY(m_agent->pollTimer->isActive());
     QVERIFY(m_agent->watchdogTimer->isActive());
     QVERIFY(m_agent->countdownTimer->isActive());

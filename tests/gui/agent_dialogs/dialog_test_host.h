@@ -64,7 +64,8 @@ private:
 struct ShownNotice {
     QString text;
     QString caption;
-    QPoint position;
+    QPoint position; // of the frame
+    QSize frame;
     bool okCancel = false;
     int answer = 0;
 };

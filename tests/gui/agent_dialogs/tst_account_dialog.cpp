@@ -117,19 +117,20 @@ void TestAccountDialog::showingFillsTheControls()
 {
     DialogTestHost host;
     AgentSettings& s = host.settings();
-    s.ServerAddress = QStringLiteral("http://oa.example/");
-    s.UserNo = QStringLiteral("lisi");
-    s.Password = QStringLiteral(" lisi123");
-    s.AutoRun = true;
-    s.NoSound = true;
-    s.TimeOut = 45;
+    s.serverAddress = QStringLiteral("http://oa.example/");
+    s.userNo = QStringLiteral("lisi");
+    s.password = QStringLiteral(" lisi123");
+    s.autoRun = true;
+    s.noSound = true;
+    s.timeOut = 45;
     AccountDialog dialog(host);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("精灵设置"));
-    QCOMPARE(dialog.pos(), QPoint(1024 - dialog.width(), 738 - dialog.height()));
-    QCOMPARE(dialog.addressEdit->text(), s.ServerAddress);
-    QCOMPARE(dialog.accountEdit->text(), s.UserNo);
-    QCOMPARE(dialog.passwordEdit->text(), s.Password);
+    // Its frame at the work area's corner.
+    QCOMPARE(dialog.pos(), QPoint(1024 - dialog.frameGeometry().width(), 738 - dialog.frameGeometry().height()));
+    QCOMPARE(dialog.addressEdit->text(), s.serverAddress);
+    QCOMPARE(dialog.accountEdit->text(), s.userNo);
+    QCOMPARE(dialog.passwordEdit->text(), s.password);
     QCOMPARE(dialog.passwordEdit->echoMode(), QLineEdit::Password);
     // One "*" per character, as the user sees it.
     QCOMPARE(dialog.passwordEdit->displayText(), QString(s.Password.size(), QLatin1Char('*')));
@@ -176,7 +177,7 @@ void TestAccountDialog::checksKeepTheDialogOpen()
     QFETCH(QString, focused);
     QFETCH(QString, urlAfter);
     DialogTestHost host;
-    host.settings().ServerAddress = QStringLiteral("http://before/");
+    host.settings().serverAddress = QStringLiteral("http://before/");
     NoticeAnswerer notices;
     AccountDialog dialog(host);
     dialog.show();
@@ -185,11 +186,12 @@ void TestAccountDialog::checksKeepTheDialogOpen()
     QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     QCOMPARE(notices.texts(), QStringList{notice});
     // At the tray corner: the notice answers the click.
-    QCOMPARE(notices.notices[0].position, QPoint(1024 - 271 - 5, 738 - 96));
+    const QSize frame = notices.notices[0].frame;
+    QCOMPARE(notices.notices[0].position, QPoint(1024 - frame.width() - 5, 738 - frame.height()));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(), focused);
     QCOMPARE(dialog.addressEdit->text(), urlAfter);
-    QCOMPARE(host.settings().ServerAddress, QStringLiteral("http://before/"));
+    QCOMPARE(host.settings().serverAddress, QStringLiteral("http://before/"));
     QVERIFY(!QFile::exists(host.path(QStringLiteral("sysfile.ini"))));
 }
 
@@ -233,7 +235,7 @@ void TestAccountDialog::login()
         .replace(QStringLiteral("BASE"), base())
         .replace(QStringLiteral("CLOSED"), closed);
     DialogTestHost host;
-    host.settings().TimeOut = 10;
+    host.settings().timeOut = 10;
     NoticeAnswerer answerer;
     AccountDialog dialog(host);
     dialog.show();
@@ -257,12 +259,12 @@ void TestAccountDialog::login()
     const IniFile settings(host.path(QStringLiteral("sysfile.ini")));
     QCOMPARE(settings.readText("system", "ServierAdd"), saved);
     QCOMPARE(settings.readText("system", "userno"), user);
-    QCOMPARE(settings.readString("system", "psw"), EncodePassword(password));
+    QCOMPARE(settings.readString("system", "psw"), scramblePassword(password));
     QCOMPARE(settings.readText("system", "timeout"), QStringLiteral("20"));
     QCOMPARE(settings.readText("system", "slight"), quiet ? QStringLiteral("1") : QStringLiteral("0"));
     QCOMPARE(settings.readText("system", "Errmsg"), QStringLiteral("1"));
     QCOMPARE(settings.readText("system", "nosound"), QStringLiteral("1"));
-    QCOMPARE(host.settings().ServerAddress, saved);
+    QCOMPARE(host.settings().serverAddress, saved);
     QCOMPARE(host.userId, resultId == QLatin1String("0") ? QString() : resultId);
     // The first accepted login fetches the missing list.
     QCOMPARE(host.readFile(QStringLiteral("sysclient.ini")), listFetched ? serverList() : QByteArray());
@@ -358,7 +360,7 @@ void TestAccountDialog::loginEntryAndAutostart()
              QFileDevice::Permissions{});
     QVERIFY2(text.contains("Name=Tandora(直登OA)"), text.constData());
     QVERIFY(text.contains(base().toUtf8() + "oalogin.jsp?userid=10026&password="
-                          + ServerRequests::PasswordDigest(QStringLiteral("lisi123")) + "&tempID="));
+                          + ServerRequests::passwordDigest(QStringLiteral("lisi123")) + "&tempID="));
     QVERIFY(!text.contains("lisi123"));  // the digest only, never the password
 
     QCOMPARE(QFile::exists(autoRunEntryPath()), autoRun);
@@ -375,7 +377,7 @@ void TestAccountDialog::loginTimeOutSavesNothing()
 {
     QVERIFY(m_server.setFault(QStringLiteral("checkuser.jsp"), QStringLiteral("delay"), QStringLiteral("4000"), 1));
     DialogTestHost host;
-    host.settings().TimeOut = 1;  // the time-out in force before this OK
+    host.settings().timeOut = 1;  // the time-out in force before this OK
     NoticeAnswerer answerer;
     AccountDialog dialog(host);
     dialog.show();
@@ -454,7 +456,7 @@ void TestAccountDialog::configurationUpdate()
     QCOMPARE(host.readFile(QStringLiteral("sysclient.ini")), replaced ? serverList() : ownList);
     QCOMPARE(host.readFile(QStringLiteral("sysclient1.ini")), replaced ? serverList() : earlierDownload);
     QCOMPARE(host.menuBuilds, replaced ? 1 : 0);
-    QCOMPARE(host.functionEntry(1).Section, replaced ? QStringLiteral("FunBulletin") : QString());
+    QCOMPARE(host.functionEntry(1).section, replaced ? QStringLiteral("FunBulletin") : QString());
     QVERIFY(dialog.isVisible());  // the link leaves the dialog open
     QCOMPARE(dialog.addressEdit->text(), address);
 }
@@ -487,7 +489,7 @@ void TestAccountDialog::networkTest()
 void TestAccountDialog::timeOutField()
 {
     DialogTestHost host;
-    host.settings().TimeOut = 3;
+    host.settings().timeOut = 3;
     AccountDialog dialog(host);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
@@ -537,7 +539,7 @@ void TestAccountDialog::exitAndCancel()
     QFETCH(bool, open);
     QFETCH(int, tag);
     DialogTestHost host;
-    host.settings().SystemName = QStringLiteral("演示");
+    host.settings().systemName = QStringLiteral("演示");
     NoticeAnswerer answerer;
     answerer.queue(noticeAnswer);
     AccountDialog dialog(host);

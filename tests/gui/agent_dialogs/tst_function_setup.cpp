@@ -228,11 +228,11 @@ void TestFunctionSetup::save()
     }
     // The table holds what the written file gives, paths included, and the menu follows.
     QCOMPARE(host.menuBuilds, 1);
-    for (int n = 1; n <= kFunctionSlots; ++n) {
+    for (int n = 1; n <= FunctionSlotCount; ++n) {
         const QString section = written.readText("mivomin", "fun" + QByteArray::number(n));
-        QCOMPARE(host.functionEntry(n).Section, section);
+        QCOMPARE(host.functionEntry(n).section, section);
         if (!section.isEmpty())
-            QCOMPARE(host.functionEntry(n).Path, written.readText(Ansi::fromUnicode(section), "path"));
+            QCOMPARE(host.functionEntry(n).path, written.readText(Ansi::fromUnicode(section), "path"));
     }
 }
 
@@ -325,7 +325,7 @@ void TestFunctionSetup::closeKeepsTheFile()
     QTest::mouseClick(dialog.closeButton, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(host.readFile(QStringLiteral("sysclient.ini")), before);
-    QCOMPARE(host.functionEntry(1).Caption, QStringLiteral("通知公告"));
+    QCOMPARE(host.functionEntry(1).caption, QStringLiteral("通知公告"));
 }
 
 void TestFunctionSetup::resize_data()

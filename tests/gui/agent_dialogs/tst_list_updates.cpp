@@ -150,7 +150,7 @@ void TestListUpdates::quickUpdate()
     if (!fault.isEmpty())
         QVERIFY(m_server.setFault(QStringLiteral("sysclient.ini"), fault));
     DialogTestHost host;
-    host.settings().ServerAddress = this->server(server);
+    host.settings().serverAddress = this->server(server);
     if (workingCopy)
         host.writeFile(QStringLiteral("sysclient.ini"), kOldList);
     host.writeFile(QStringLiteral("baksysclient.ini"), "older backup");
@@ -197,7 +197,7 @@ void TestListUpdates::viewServerList()
     if (!fault.isEmpty())
         QVERIFY(m_server.setFault(QStringLiteral("sysclient.ini"), fault));
     DialogTestHost host;
-    host.settings().ServerAddress = m_server.baseAddress();
+    host.settings().serverAddress = m_server.baseAddress();
     host.writeFile(QStringLiteral("sysclient.ini"), kOldList);
     QTemporaryDir elsewhere;
     const QString target = elsewhere.path() + QStringLiteral("/server-list.ini");
@@ -255,7 +255,7 @@ void TestListUpdates::fullUpgrade()
     else if (address.contains(QLatin1Char('/')))
         address = base + address;  // else: a bare name, not an address
     DialogTestHost host;
-    host.settings().ServerAddress = base;
+    host.settings().serverAddress = base;
     host.writeFile(QStringLiteral("sysfile.ini"),
                    ("[system]\r\nupgradeurl=" + address + "\r\nmakersite=" + this->server(site) + "\r\n").toUtf8());
     const QString program = host.path(QStringLiteral("nimbraupdate"));

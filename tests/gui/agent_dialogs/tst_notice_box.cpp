@@ -52,28 +52,29 @@ void TestNoticeBox::placedByShowNotice_data()
 {
     QTest::addColumn<QRect>("workArea");
     QTest::addColumn<bool>("sender");
-    QTest::addColumn<QPoint>("expected");
-    const int w = NoticeBox::ClientWidth, h = NoticeBox::ClientHeight;
-    QTest::newRow("with sender") << QRect(0, 0, 1024, 738) << true << QPoint(1024 - w - 5, 738 - h);
-    QTest::newRow("without sender") << QRect(0, 0, 1024, 738) << false << QPoint((1024 - w) / 2, (738 - h) / 2);
+    QTest::newRow("with sender") << QRect(0, 0, 1024, 738) << true;
+    QTest::newRow("without sender") << QRect(0, 0, 1024, 738) << false;
     // A panel at the left: the box still takes the area's width and height as
     // its coordinates, not the area's edges.
-    QTest::newRow("panel at the left") << QRect(60, 0, 964, 768) << true << QPoint(964 - w - 5, 768 - h);
+    QTest::newRow("panel at the left") << QRect(60, 0, 964, 768) << true;
 }
 
 void TestNoticeBox::placedByShowNotice()
 {
     QFETCH(QRect, workArea);
     QFETCH(bool, sender);
-    QFETCH(QPoint, expected);
     WorkArea::setOverride(workArea);
     DialogTestHost host;
-    host.settings().SystemName = QStringLiteral("演示系统");
+    host.settings().systemName = QStringLiteral("演示系统");
     NoticeAnswerer answerer;
     QObject origin;
     QCOMPARE(host.showNotice(QStringLiteral("通知"), sender ? &origin : nullptr, 48), 1);
     QCOMPARE(answerer.notices.size(), 1);
-    QCOMPARE(answerer.notices[0].position, expected);
+    // Placed by its whole frame, which lies inside the work area.
+    const QSize frame = answerer.notices[0].frame;
+    QVERIFY(frame.width() >= NoticeBox::ClientWidth && frame.height() >= NoticeBox::ClientHeight);
+    QCOMPARE(answerer.notices[0].position, noticePosition(workArea.size(), frame, sender));
+    QVERIFY(workArea.contains(QRect(answerer.notices[0].position, frame)));
     QCOMPARE(answerer.notices[0].caption, QStringLiteral("演示系统"));
     QCOMPARE(answerer.notices[0].text, QStringLiteral("通知"));
 }

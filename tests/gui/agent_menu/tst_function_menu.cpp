@@ -142,8 +142,8 @@ void TestFunctionMenu::init()
     m_agent->watchdogTimer->stop();
     m_agent->countdownTimer->stop();
     m_agent->functionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
-    m_agent->settings().ServerAddress = QStringLiteral("http://127.0.0.1:9/oa/");
-    m_agent->settings().Password = QStringLiteral("demo");
+    m_agent->settings().serverAddress = QStringLiteral("http://127.0.0.1:9/oa/");
+    m_agent->settings().password = QStringLiteral("demo");
     m_agent->online = true;
     m_agent->userId = QStringLiteral("25");
     m_agent->userName = QStringLiteral("演示用户");
@@ -396,7 +396,7 @@ void TestFunctionMenu::loginGuardStopsWhileUnreachable()
     for (const char *program : {"Tabsight", "Skivara"})
         makeProgram(QLatin1String(program));
     m_agent->online = false;
-    m_agent->settings().ShowErrors = showErrors;
+    m_agent->settings().showErrors = showErrors;
     m_agent->pollTimer->start();
 
     if (item == QLatin1String("userLabel")) {

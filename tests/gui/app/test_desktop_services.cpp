@@ -1,8 +1,10 @@
 // The desktop services: autostart and desktop entries, shell, work area, key state,
 // working set, sound and reachability.
+#include "app_message_box.h"
 #include "autostart.h"
 #include "desktop_entry.h"
 #include "key_state.h"
+#include "log_redaction.h"
 #include "pellaro_application.h"
 #include "reachability.h"
 #include "shell_services.h"
@@ -12,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -20,7 +23,38 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
+
+// A login address as the agent hands it to the browser: the digest is a login.
+const QString LoginAddress = QStringLiteral(
+    "http://127.0.0.1:9/oa/oalogin.jsp?userid=10025&password=fe01ce2a7fbac8fafaed7c982a04e229&tempID=20261213010203");
+
+// Standard error written to a file while it lives, as a terminal or a log would take it.
+class CapturedStandardError
+{
+public:
+    explicit CapturedStandardError(const QString &path)
+    {
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        m_file = std::fopen(QFile::encodeName(path).constData(), "w");
+        dup2(fileno(m_file), STDERR_FILENO);
+    }
+    ~CapturedStandardError()
+    {
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        std::fclose(m_file);
+    }
+
+private:
+    int m_saved = -1;
+    std::FILE *m_file = nullptr;
+};
 
 // desktop-file-validate's verdict: empty when the file is valid.
 QString validate(const QString &path)
@@ -148,6 +182,90 @@ private slots:
         QCOMPARE(requests.at(0).target, QStringLiteral("http://oa.example/"));
         QCOMPARE(requests.at(1).kind, Shell::Request::Start);
         QCOMPARE(requests.at(1).arguments, QStringList{QStringLiteral("9000")});
+    }
+
+    // The desktop's opener gets the whole address; when there is none, or it finds nothing
+    // to open the address with, the user is told, and no output holds the digest.
+    void openingAddresses_data()
+    {
+        QTest::addColumn<QString>("opener"); // the xdg-open script; empty: none on the PATH
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no xdg-open") << QString() << true;
+        QTest::newRow("xdg-open finds no browser")
+            << QStringLiteral("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n") << true;
+        QTest::newRow("a browser opens it") << QStringLiteral("exit 0\n") << false;
+    }
+
+    void openingAddresses()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, told);
+        QTemporaryDir bin;
+        const QString received = bin.filePath(QStringLiteral("received.txt"));
+        if (!opener.isEmpty()) {
+            QFile script(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nprintf %s \"$1\" > '%1'\n").arg(received).toUtf8()
+                         + opener.toUtf8());
+            script.close();
+            script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        AppMessageBox::setHeadless(true);
+        AppMessageBox::clearShownBoxes();
+        const QString errors = bin.filePath(QStringLiteral("stderr.txt"));
+        {
+            CapturedStandardError capture(errors);
+            QCOMPARE(Shell::open(LoginAddress), !opener.isEmpty());
+            if (told)
+                QTRY_COMPARE(AppMessageBox::shownBoxes().size(), 1);
+            else
+                QTRY_VERIFY(QFile::exists(received));
+        }
+        qputenv("PATH", path);
+        if (!opener.isEmpty()) {
+            QTRY_VERIFY(QFileInfo(received).size() > 0);
+            QFile got(received);
+            QVERIFY(got.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(got.readAll()), LoginAddress);
+        }
+        if (told) {
+            const AppMessageBox::Record box = AppMessageBox::shownBoxes().value(0);
+            QCOMPARE(box.caption, QStringLiteral("提示"));
+            QVERIFY2(box.text.contains(QStringLiteral("http://127.0.0.1:9/oa/oalogin.jsp")), qPrintable(box.text));
+            QVERIFY2(!box.text.contains(QStringLiteral("fe01ce2a")), qPrintable(box.text));
+        } else {
+            QVERIFY(AppMessageBox::shownBoxes().isEmpty());
+        }
+        QFile output(errors);
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        QVERIFY2(!output.readAll().contains("fe01ce2a"), "the digest reached standard error");
+        AppMessageBox::setHeadless(false);
+    }
+
+    // Whatever code prints a login address or a credential reply, the secrets are left out.
+    void loginValuesAreRedacted_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Qt without a browser")
+            << QStringLiteral("Unable to detect a web browser to launch '") + LoginAddress + QLatin1Char('\'')
+            << QStringLiteral("Unable to detect a web browser to launch 'http://127.0.0.1:9/oa/oalogin.jsp"
+                              "?userid=10025&password=***&tempID=20261213010203'");
+        QTest::newRow("message page") << QStringLiteral("GET /oa/getuserhints.jsp?Userno=demo&Psw=fe01ce2a&tempID=1 failed")
+                                      << QStringLiteral("GET /oa/getuserhints.jsp?Userno=demo&Psw=***&tempID=1 failed");
+        QTest::newRow("credential reply") << QStringLiteral("reply 1G_OAURL:http://a/;G_User:lisi;G_PSW:lisi 123;G_UserID:26")
+                                          << QStringLiteral("reply 1G_OAURL:http://a/;G_User:lisi;G_PSW:***;G_UserID:26");
+        QTest::newRow("nothing secret") << QStringLiteral("the password dialog opened")
+                                        << QStringLiteral("the password dialog opened");
+    }
+
+    void loginValuesAreRedacted()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        QCOMPARE(LogRedaction::redact(message), expected);
     }
 
     // A real detached start: the arguments arrive as they are, without a shell reading them.

@@ -87,9 +87,9 @@ void TestLightBrowser::cleanupTestCase()
 
 bool TestLightBrowser::load(LightBrowser &browser, const QString &url)
 {
-    QSignalSpy done(&browser, &Browser::DocumentComplete);
-    browser.Navigate(url);
-    return done.wait(10000) && !browser.Busy();
+    QSignalSpy done(&browser, &Browser::documentComplete);
+    browser.navigate(url);
+    return done.wait(10000) && !browser.isBusy();
 }
 
 void TestLightBrowser::clickLink(LightBrowser &browser, const QString &label)
@@ -107,10 +107,10 @@ void TestLightBrowser::clickLink(LightBrowser &browser, const QString &label)
 void TestLightBrowser::startsBlank()
 {
     LightBrowser browser;
-    QCOMPARE(browser.LocationURL(), QStringLiteral("about:blank"));
-    QVERIFY(!browser.Busy());
-    QVERIFY(!browser.HasDocument());
-    QVERIFY(browser.BodyText().isEmpty());
+    QCOMPARE(browser.url(), QStringLiteral("about:blank"));
+    QVERIFY(!browser.isBusy());
+    QVERIFY(!browser.hasDocument());
+    QVERIFY(browser.bodyText().isEmpty());
 }
 
 void TestLightBrowser::loadsPageAndReportsEvents()
@@ -120,44 +120,44 @@ void TestLightBrowser::loadsPageAndReportsEvents()
         "<body><p>First&nbsp;line</p><table><tr><td>7</td></tr></table></body></html>");
     LightBrowser browser;
     QStringList order;
-    connect(&browser, &Browser::NavigateComplete2, this, [&](const QString &u) {
+    connect(&browser, &Browser::navigationComplete, this, [&](const QString &u) {
         order << QStringLiteral("navigate ") + u;
     });
-    connect(&browser, &Browser::DocumentComplete, this, [&](const QString &u) {
-        QVERIFY(!browser.Busy());
+    connect(&browser, &Browser::documentComplete, this, [&](const QString &u) {
+        QVERIFY(!browser.isBusy());
         order << QStringLiteral("document ") + u;
     });
-    QSignalSpy done(&browser, &Browser::DocumentComplete);
-    browser.Navigate(url);
-    QVERIFY(browser.Busy());
+    QSignalSpy done(&browser, &Browser::documentComplete);
+    browser.navigate(url);
+    QVERIFY(browser.isBusy());
     QVERIFY(order.isEmpty()); // the call returns before any event
     QVERIFY(done.wait(10000));
-    QVERIFY(!browser.Busy());
+    QVERIFY(!browser.isBusy());
     QCOMPARE(order, QStringList({QStringLiteral("navigate ") + url, QStringLiteral("document ") + url}));
-    QCOMPARE(browser.LocationURL(), url);
-    QVERIFY(browser.HasDocument());
-    QVERIFY(browser.ErrorString().isEmpty());
-    QCOMPARE(browser.BodyText().trimmed(), QStringLiteral("First line\n7"));
+    QCOMPARE(browser.url(), url);
+    QVERIFY(browser.hasDocument());
+    QVERIFY(browser.errorString().isEmpty());
+    QCOMPARE(browser.bodyText().trimmed(), QStringLiteral("First line\n7"));
 
-    browser.Refresh2();
-    QVERIFY(browser.Busy());
+    browser.reload();
+    QVERIFY(browser.isBusy());
     QVERIFY(done.wait(10000));
     QCOMPARE(done.count(), 2);
-    QCOMPARE(browser.LocationURL(), url);
+    QCOMPARE(browser.url(), url);
 }
 
 void TestLightBrowser::blankPageIsLoadedLater()
 {
     LightBrowser browser;
     QVERIFY(load(browser, m_pages.write(QStringLiteral("text.html"), "<p>text</p>")));
-    QSignalSpy done(&browser, &Browser::DocumentComplete);
-    browser.Navigate(QStringLiteral("about:blank"));
-    QVERIFY(browser.Busy());
+    QSignalSpy done(&browser, &Browser::documentComplete);
+    browser.navigate(QStringLiteral("about:blank"));
+    QVERIFY(browser.isBusy());
     QCOMPARE(done.count(), 0);
     QVERIFY(done.wait(10000));
     QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("about:blank"));
-    QCOMPARE(browser.LocationURL(), QStringLiteral("about:blank"));
-    QVERIFY(browser.BodyText().isEmpty());
+    QCOMPARE(browser.url(), QStringLiteral("about:blank"));
+    QVERIFY(browser.bodyText().isEmpty());
 }
 
 void TestLightBrowser::browserMayBeDeletedInItsHandler()
@@ -167,11 +167,11 @@ void TestLightBrowser::browserMayBeDeletedInItsHandler()
     auto *browser = new LightBrowser;
     QPointer<LightBrowser> watch(browser);
     QString text;
-    connect(browser, &Browser::NavigateComplete2, this, [&] {
-        text = browser->BodyText();
+    connect(browser, &Browser::navigationComplete, this, [&] {
+        text = browser->bodyText();
         delete browser;
     });
-    browser->Navigate(url);
+    browser->navigate(url);
     QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 10000);
     QCOMPARE(text.trimmed(), QStringLiteral("gone"));
 }
@@ -206,21 +206,21 @@ void TestLightBrowser::decodesCharsets()
     QFETCH(QString, text);
     LightBrowser browser;
     QVERIFY(load(browser, m_pages.write(QStringLiteral("charset.html"), page)));
-    QCOMPARE(browser.BodyText().trimmed(), text);
+    QCOMPARE(browser.bodyText().trimmed(), text);
 }
 
 void TestLightBrowser::missingPageReportsErrorWithoutDocument()
 {
     LightBrowser browser;
-    QSignalSpy failed(&browser, &Browser::NavigateError);
-    QSignalSpy done(&browser, &Browser::DocumentComplete);
-    browser.Navigate(m_pages.url(QStringLiteral("no-such-page.html")));
+    QSignalSpy failed(&browser, &Browser::navigationFailed);
+    QSignalSpy done(&browser, &Browser::documentComplete);
+    browser.navigate(m_pages.url(QStringLiteral("no-such-page.html")));
     QVERIFY(done.wait(10000));
     QCOMPARE(failed.count(), 1);
-    QVERIFY(!browser.Busy());
-    QVERIFY(!browser.HasDocument());
-    QVERIFY(!browser.ErrorString().isEmpty());
-    QVERIFY(browser.BodyText().isEmpty());
+    QVERIFY(!browser.isBusy());
+    QVERIFY(!browser.hasDocument());
+    QVERIFY(!browser.errorString().isEmpty());
+    QVERIFY(browser.bodyText().isEmpty());
 }
 
 void TestLightBrowser::bigAnswerIsCut()
@@ -233,8 +233,8 @@ void TestLightBrowser::bigAnswerIsCut()
     QVERIFY(load(browser, m_pages.write(QStringLiteral("big.html"), big)));
     big.clear();
     QVERIFY(browser.isTruncated());
-    QVERIFY(browser.HasDocument());
-    const QString text = browser.BodyText();
+    QVERIFY(browser.hasDocument());
+    const QString text = browser.bodyText();
     QVERIFY(!text.isEmpty());
     QVERIFY(text.size() <= LightBrowser::MaxPageBytes);
 
@@ -289,11 +289,11 @@ void TestLightBrowser::linkClicks()
     QVERIFY(load(browser, url));
 
     QList<QUrl> requested;
-    connect(&browser, &Browser::NewWindow2, this, [&](NewWindowRequest *request) {
+    connect(&browser, &Browser::newWindowRequested, this, [&](NewWindowRequest *request) {
         requested << request->url;
         QVERIFY(request->userInitiated);
     });
-    QSignalSpy done(&browser, &Browser::DocumentComplete);
+    QSignalSpy done(&browser, &Browser::documentComplete);
     m_catcher.opened.clear();
     clickLink(browser, label);
 
@@ -308,10 +308,10 @@ void TestLightBrowser::linkClicks()
     }
     if (!navigatedTo.isEmpty()) {
         QVERIFY(done.wait(10000));
-        QCOMPARE(browser.LocationURL(), m_pages.url(navigatedTo));
+        QCOMPARE(browser.url(), m_pages.url(navigatedTo));
     } else {
-        QVERIFY(!browser.Busy());
-        QCOMPARE(browser.LocationURL(), url);
+        QVERIFY(!browser.isBusy());
+        QCOMPARE(browser.url(), url);
     }
 }
 
@@ -326,22 +326,22 @@ void TestLightBrowser::newWindowHandlerCancelsOrSupplies()
     QVERIFY(load(browser, url));
     m_catcher.opened.clear();
 
-    auto cancel = connect(&browser, &Browser::NewWindow2, this,
+    auto cancel = connect(&browser, &Browser::newWindowRequested, this,
                           [](NewWindowRequest *request) { request->cancel = true; });
     clickLink(browser, QStringLiteral("open"));
     QVERIFY(m_catcher.opened.isEmpty());
     disconnect(cancel);
 
     LightBrowser second;
-    connect(&browser, &Browser::NewWindow2, this,
+    connect(&browser, &Browser::newWindowRequested, this,
             [&](NewWindowRequest *request) { request->browser = &second; });
-    QSignalSpy secondDone(&second, &Browser::DocumentComplete);
+    QSignalSpy secondDone(&second, &Browser::documentComplete);
     clickLink(browser, QStringLiteral("open"));
     QVERIFY(secondDone.wait(10000));
-    QCOMPARE(second.LocationURL(), m_pages.url(QStringLiteral("target.html")));
-    QCOMPARE(second.BodyText().trimmed(), QStringLiteral("target page"));
+    QCOMPARE(second.url(), m_pages.url(QStringLiteral("target.html")));
+    QCOMPARE(second.bodyText().trimmed(), QStringLiteral("target page"));
     QVERIFY(m_catcher.opened.isEmpty());
-    QCOMPARE(browser.LocationURL(), url);
+    QCOMPARE(browser.url(), url);
 }
 
 void TestLightBrowser::mouseMoveIsReported()
@@ -352,7 +352,7 @@ void TestLightBrowser::mouseMoveIsReported()
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
     QVERIFY(load(browser, m_pages.write(QStringLiteral("move.html"), "<p>move over me</p>")));
-    QSignalSpy moved(&browser, &Browser::MouseMove);
+    QSignalSpy moved(&browser, &Browser::mouseMoved);
     auto *viewport = qobject_cast<QTextBrowser *>(view)->viewport();
     QTest::mouseMove(viewport, QPoint(20, 20));
     QTest::mouseMove(viewport, QPoint(40, 30));
@@ -362,30 +362,30 @@ void TestLightBrowser::mouseMoveIsReported()
 void TestLightBrowser::selectionText()
 {
     LightBrowser browser;
-    QVERIFY(browser.SelectionText().isEmpty());
+    QVERIFY(browser.selectedText().isEmpty());
     auto *view = qobject_cast<QTextBrowser *>(browser.widget());
     QVERIFY(load(browser, m_pages.write(QStringLiteral("select.html"), "<p>one two</p><p>three</p>")));
-    QVERIFY(browser.SelectionText().isEmpty());
+    QVERIFY(browser.selectedText().isEmpty());
     view->selectAll();
-    QCOMPARE(browser.SelectionText(), QStringLiteral("one two\nthree"));
+    QCOMPARE(browser.selectedText(), QStringLiteral("one two\nthree"));
 }
 
 void TestLightBrowser::formPostReachesServer()
 {
     // The agent's form post: the account body and its one header line, which
     // ends with LF CR.
-    const QByteArray body = ServerRequests::AccountBody(QStringLiteral("demo"), QStringLiteral("demo"));
-    const QString address = ServerRequests::encodedAddress(ServerRequests::LoginCheckAddress(m_server.baseAddress()));
+    const QByteArray body = ServerRequests::accountBody(QStringLiteral("demo"), QStringLiteral("demo"));
+    const QString address = ServerRequests::encodedAddress(ServerRequests::loginCheckAddress(m_server.baseAddress()));
     QVERIFY(m_server.clearReceived());
     LightBrowser browser;
-    QSignalSpy done(&browser, &Browser::DocumentComplete);
-    browser.Navigate(address, body, "Content-Type: application/x-www-form-urlencoded\n\r");
-    QVERIFY(browser.Busy());
+    QSignalSpy done(&browser, &Browser::documentComplete);
+    browser.navigate(address, body, "Content-Type: application/x-www-form-urlencoded\n\r");
+    QVERIFY(browser.isBusy());
     QVERIFY(done.wait(10000));
-    QVERIFY(!browser.Busy());
+    QVERIFY(!browser.isBusy());
     QCOMPARE(browser.httpStatus(), 200);
     // The answer is GBK, named so by the Content-Type header only.
-    QCOMPARE(browser.BodyText().trimmed(), QStringLiteral("25;演示用户"));
+    QCOMPARE(browser.bodyText().trimmed(), QStringLiteral("25;演示用户"));
 
     const QByteArray received = m_server.received(QStringLiteral("checkuser.jsp"));
     QVERIFY2(received.contains("POST /SYSTEMFILES/message/checkuser.jsp"), received.constData());
@@ -393,18 +393,18 @@ void TestLightBrowser::formPostReachesServer()
     QVERIFY2(received.contains("\n\n" + body), received.constData());
 
     // Loading the page again posts again.
-    browser.Refresh2();
+    browser.reload();
     QVERIFY(done.wait(10000));
     QCOMPARE(m_server.received(QStringLiteral("checkuser.jsp")).count("POST /SYSTEMFILES"), 2);
-    QCOMPARE(browser.BodyText().trimmed(), QStringLiteral("25;演示用户"));
+    QCOMPARE(browser.bodyText().trimmed(), QStringLiteral("25;演示用户"));
 }
 
 void TestLightBrowser::noCacheFlagAsksServer()
 {
     QVERIFY(m_server.clearReceived());
     LightBrowser browser;
-    QSignalSpy done(&browser, &Browser::DocumentComplete);
-    browser.Navigate(m_server.url(QStringLiteral("help.html")).toString(), Browser::NoReadFromCache);
+    QSignalSpy done(&browser, &Browser::documentComplete);
+    browser.navigate(m_server.url(QStringLiteral("help.html")).toString(), Browser::NoReadFromCache);
     QVERIFY(done.wait(10000));
     const QByteArray received = m_server.received(QStringLiteral("help.html"));
     QVERIFY2(received.contains("GET /help.html"), received.constData());
@@ -415,22 +415,22 @@ void TestLightBrowser::redirectAndSharedCookies()
 {
     QNetworkAccessManager network;
     LightBrowser login(&network);
-    QSignalSpy done(&login, &Browser::DocumentComplete);
+    QSignalSpy done(&login, &Browser::documentComplete);
     // The login form answers 303 to the start page and opens a session.
-    login.Navigate(m_server.url(QStringLiteral("login.jsp")).toString(), "Userno=demo&Psw=demo", {});
+    login.navigate(m_server.url(QStringLiteral("login.jsp")).toString(), "Userno=demo&Psw=demo", {});
     QVERIFY(done.wait(10000));
-    QCOMPARE(login.LocationURL(), m_server.url(QStringLiteral("index.jsp")).toString());
-    QVERIFY2(login.BodyText().contains(QStringLiteral("演示用户")), qPrintable(login.BodyText()));
+    QCOMPARE(login.url(), m_server.url(QStringLiteral("index.jsp")).toString());
+    QVERIFY2(login.bodyText().contains(QStringLiteral("演示用户")), qPrintable(login.bodyText()));
 
     // Another browser on the same network access shares the session ...
     LightBrowser sameSession(&network);
     QVERIFY(load(sameSession, m_server.url(QStringLiteral("index.jsp")).toString()));
-    QVERIFY2(sameSession.BodyText().contains(QStringLiteral("演示用户")), qPrintable(sameSession.BodyText()));
+    QVERIFY2(sameSession.bodyText().contains(QStringLiteral("演示用户")), qPrintable(sameSession.bodyText()));
     // ... one with its own does not.
     QNetworkAccessManager otherNetwork;
     LightBrowser otherSession(&otherNetwork);
     QVERIFY(load(otherSession, m_server.url(QStringLiteral("index.jsp")).toString()));
-    QVERIFY2(otherSession.BodyText().contains(QStringLiteral("尚未登录")), qPrintable(otherSession.BodyText()));
+    QVERIFY2(otherSession.bodyText().contains(QStringLiteral("尚未登录")), qPrintable(otherSession.bodyText()));
 }
 
 void TestLightBrowser::gbkAddressBytesReachServer()
@@ -463,18 +463,18 @@ void TestLightBrowser::serverFailures()
     // connection closes without an answer.
     QVERIFY(m_server.setFault(QStringLiteral("checkuserhints.jsp"), fault));
     LightBrowser browser;
-    QSignalSpy failed(&browser, &Browser::NavigateError);
+    QSignalSpy failed(&browser, &Browser::navigationFailed);
     QVERIFY(load(browser, m_server.url(QStringLiteral("SYSTEMFILES/message/checkuserhints.jsp")).toString()));
     QVERIFY(m_server.clearFaults());
-    QCOMPARE(browser.HasDocument(), hasDocument);
+    QCOMPARE(browser.hasDocument(), hasDocument);
     const bool error = fault != QLatin1String("garbage");
     QCOMPARE(failed.count(), error ? 1 : 0);
-    QCOMPARE(browser.ErrorString().isEmpty(), !error);
+    QCOMPARE(browser.errorString().isEmpty(), !error);
 
     // The next request is served normally.
     QVERIFY(load(browser, m_server.url(QStringLiteral("help.html")).toString()));
-    QVERIFY(browser.HasDocument());
-    QVERIFY(browser.ErrorString().isEmpty());
+    QVERIFY(browser.hasDocument());
+    QVERIFY(browser.errorString().isEmpty());
 }
 
 void TestLightBrowser::fiftyMegabyteAnswerIsCut()
@@ -484,8 +484,8 @@ void TestLightBrowser::fiftyMegabyteAnswerIsCut()
     browser.widget()->show();
     QVERIFY(load(browser, m_server.url(QStringLiteral("SYSTEMFILES/message/checkuserhints.jsp")).toString()));
     QVERIFY(browser.isTruncated());
-    QVERIFY(browser.HasDocument());
-    QVERIFY(browser.BodyText().size() <= LightBrowser::MaxPageBytes);
+    QVERIFY(browser.hasDocument());
+    QVERIFY(browser.bodyText().size() <= LightBrowser::MaxPageBytes);
     QVERIFY(load(browser, m_server.url(QStringLiteral("help.html")).toString()));
     QVERIFY(!browser.isTruncated());
 }
@@ -494,16 +494,16 @@ void TestLightBrowser::stopEndsLoadWithoutEvents()
 {
     QVERIFY(m_server.setFault(QStringLiteral("checkuserhints.jsp"), QStringLiteral("delay"), QStringLiteral("3000"), 1));
     LightBrowser browser;
-    QSignalSpy done(&browser, &Browser::DocumentComplete);
-    browser.Navigate(m_server.url(QStringLiteral("SYSTEMFILES/message/checkuserhints.jsp")).toString());
-    QVERIFY(browser.Busy());
-    browser.Stop();
-    QVERIFY(!browser.Busy());
+    QSignalSpy done(&browser, &Browser::documentComplete);
+    browser.navigate(m_server.url(QStringLiteral("SYSTEMFILES/message/checkuserhints.jsp")).toString());
+    QVERIFY(browser.isBusy());
+    browser.stop();
+    QVERIFY(!browser.isBusy());
     QCoreApplication::processEvents();
     QCOMPARE(done.count(), 0);
     // The only page that completes is the next one.
     const QString next = m_server.url(QStringLiteral("help.html")).toString();
-    browser.Navigate(next);
+    browser.navigate(next);
     QVERIFY(done.wait(10000));
     QCOMPARE(done.count(), 1);
     QCOMPARE(done.at(0).at(0).toString(), next);

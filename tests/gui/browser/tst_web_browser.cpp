@@ -39,8 +39,8 @@ private slots:
     void loadsPageAndReportsEvents();
     void windowOpenGivesWindowOfTheProgram();
     void newWindowHandlerCancelsOrSupplies();
-    void windowCloseRaisesWindowClosing_data();
-    void windowCloseRaisesWindowClosing();
+    void windowCloseRaisesCloseRequested_data();
+    void windowCloseRaisesCloseRequested();
     void downloadLandsInDownloadFolder();
     void freeFileName_data();
     void freeFileName();
@@ -63,9 +63,9 @@ private:
 
 bool TestWebBrowser::load(WebBrowser &browser, const QString &url)
 {
-    QSignalSpy done(&browser, &Browser::DocumentComplete);
-    browser.Navigate(url);
-    return done.wait(30000) && !browser.Busy();
+    QSignalSpy done(&browser, &Browser::documentComplete);
+    browser.navigate(url);
+    return done.wait(30000) && !browser.isBusy();
 }
 
 QList<WebPopupWindow *> TestWebBrowser::popups() const
@@ -99,34 +99,34 @@ void TestWebBrowser::loadsPageAndReportsEvents()
         + QStringEncoder("GBK").encode(QStringLiteral("当前您有3条新消息"))
         + "</p><script>document.write('<p>written</p>')</script></body></html>");
     WebBrowser browser;
-    QCOMPARE(browser.LocationURL(), QStringLiteral("about:blank"));
-    QVERIFY(!browser.Busy());
+    QCOMPARE(browser.url(), QStringLiteral("about:blank"));
+    QVERIFY(!browser.isBusy());
     QStringList order;
-    connect(&browser, &Browser::NavigateComplete2, this, [&](const QString &u) { order << "navigate " + u; });
-    connect(&browser, &Browser::DocumentComplete, this, [&](const QString &u) {
-        QVERIFY(!browser.Busy());
+    connect(&browser, &Browser::navigationComplete, this, [&](const QString &u) { order << "navigate " + u; });
+    connect(&browser, &Browser::documentComplete, this, [&](const QString &u) {
+        QVERIFY(!browser.isBusy());
         order << "document " + u;
     });
-    QSignalSpy done(&browser, &Browser::DocumentComplete);
-    browser.Navigate(url);
-    QVERIFY(browser.Busy());
+    QSignalSpy done(&browser, &Browser::documentComplete);
+    browser.navigate(url);
+    QVERIFY(browser.isBusy());
     QVERIFY(done.wait(30000));
     QCOMPARE(order, QStringList({"navigate " + url, "document " + url}));
-    QCOMPARE(browser.LocationURL(), url);
-    QVERIFY(browser.HasDocument());
-    QCOMPARE(browser.BodyText(), QStringLiteral("当前您有3条新消息\n\nwritten"));
+    QCOMPARE(browser.url(), url);
+    QVERIFY(browser.hasDocument());
+    QCOMPARE(browser.bodyText(), QStringLiteral("当前您有3条新消息\n\nwritten"));
 
-    browser.Refresh2();
-    QVERIFY(browser.Busy());
+    browser.reload();
+    QVERIFY(browser.isBusy());
     QVERIFY(done.wait(30000));
-    QVERIFY(!browser.Busy());
+    QVERIFY(!browser.isBusy());
 
-    QSignalSpy failed(&browser, &Browser::NavigateError);
-    browser.Navigate(m_pages.url(QStringLiteral("missing.html")));
+    QSignalSpy failed(&browser, &Browser::navigationFailed);
+    browser.navigate(m_pages.url(QStringLiteral("missing.html")));
     QVERIFY(done.wait(30000));
     QCOMPARE(failed.count(), 1);
-    QVERIFY(!browser.HasDocument());
-    QVERIFY(!browser.ErrorString().isEmpty());
+    QVERIFY(!browser.hasDocument());
+    QVERIFY(!browser.errorString().isEmpty());
 }
 
 void TestWebBrowser::windowOpenGivesWindowOfTheProgram()
@@ -137,15 +137,15 @@ void TestWebBrowser::windowOpenGivesWindowOfTheProgram()
     WebBrowser browser;
     browser.widget()->show();
     QList<QUrl> asked;
-    connect(&browser, &Browser::NewWindow2, this,
+    connect(&browser, &Browser::newWindowRequested, this,
             [&](NewWindowRequest *request) { asked << request->url; });
     QVERIFY(load(browser, url));
     QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 30000);
     QCOMPARE(asked, QList<QUrl>{QUrl(m_pages.url(QStringLiteral("second.html")))});
     WebPopupWindow *popup = popups().constFirst();
     QVERIFY(popup->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(popup->browser()->LocationURL(), m_pages.url(QStringLiteral("second.html")), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!popup->browser()->Busy(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(popup->browser()->url(), m_pages.url(QStringLiteral("second.html")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->browser()->isBusy(), 30000);
     QCOMPARE(popup->browser()->page()->profile(), browser.page()->profile());
     QTRY_COMPARE_WITH_TIMEOUT(popup->windowTitle(), QStringLiteral("second"), 30000);
 
@@ -161,9 +161,9 @@ void TestWebBrowser::newWindowHandlerCancelsOrSupplies()
         "<html><body><script>window.open('second.html');</script></body></html>");
     {
         WebBrowser browser;
-        connect(&browser, &Browser::NewWindow2, this,
+        connect(&browser, &Browser::newWindowRequested, this,
                 [](NewWindowRequest *request) { request->cancel = true; });
-        QSignalSpy asked(&browser, &Browser::NewWindow2);
+        QSignalSpy asked(&browser, &Browser::newWindowRequested);
         QVERIFY(load(browser, url));
         QVERIFY(asked.count() > 0 || asked.wait(30000));
         // A window would have been made while the request was answered.
@@ -172,34 +172,34 @@ void TestWebBrowser::newWindowHandlerCancelsOrSupplies()
     {
         WebBrowser browser;
         WebBrowser target;
-        connect(&browser, &Browser::NewWindow2, this,
+        connect(&browser, &Browser::newWindowRequested, this,
                 [&](NewWindowRequest *request) { request->browser = &target; });
-        QSignalSpy targetDone(&target, &Browser::DocumentComplete);
+        QSignalSpy targetDone(&target, &Browser::documentComplete);
         QVERIFY(load(browser, url));
         QVERIFY(targetDone.count() > 0 || targetDone.wait(30000));
-        QCOMPARE(target.LocationURL(), m_pages.url(QStringLiteral("second.html")));
+        QCOMPARE(target.url(), m_pages.url(QStringLiteral("second.html")));
         QVERIFY(popups().isEmpty());
     }
 }
 
-void TestWebBrowser::windowCloseRaisesWindowClosing_data()
+void TestWebBrowser::windowCloseRaisesCloseRequested_data()
 {
     QTest::addColumn<bool>("afterNavigation");
     QTest::newRow("first page") << false;
     QTest::newRow("after a navigation") << true;
 }
 
-void TestWebBrowser::windowCloseRaisesWindowClosing()
+void TestWebBrowser::windowCloseRaisesCloseRequested()
 {
     QFETCH(bool, afterNavigation);
     const QString closer = m_pages.write(QStringLiteral("closer.html"),
         "<html><body><p>closing</p><script>setTimeout(function(){ window.close(); }, 50);</script></body></html>");
     WebBrowser browser;
     browser.widget()->show();
-    QSignalSpy closing(&browser, &Browser::WindowClosing);
+    QSignalSpy closing(&browser, &Browser::closeRequested);
     if (afterNavigation)
         QVERIFY(load(browser, m_pages.url(QStringLiteral("second.html"))));
-    browser.Navigate(closer);
+    browser.navigate(closer);
     QVERIFY(closing.wait(30000));
 }
 
@@ -226,7 +226,7 @@ void TestWebBrowser::downloadLandsInDownloadFolder()
     QVERIFY(DownloadProgressWindow::instance()->isVisible());
 
     // The same file again does not overwrite the first.
-    browser.Refresh2();
+    browser.reload();
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.at(1).at(0).toString(), QDir(folder).filePath(QStringLiteral("report (1).bin")));
     QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("report (1).bin"))));
@@ -271,9 +271,9 @@ void TestWebBrowser::mouseMoveAndSelection()
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
     QVERIFY(load(browser, m_pages.write(QStringLiteral("move.html"), "<html><body><p>move over me</p></body></html>")));
-    QVERIFY(browser.SelectionText().isEmpty());
+    QVERIFY(browser.selectedText().isEmpty());
 
-    QSignalSpy moved(&browser, &Browser::MouseMove);
+    QSignalSpy moved(&browser, &Browser::mouseMoved);
     QWidget *surface = view->focusProxy() ? view->focusProxy() : view;
     QTRY_VERIFY_WITH_TIMEOUT([&] {
         QTest::mouseMove(surface, QPoint(20 + moved.count(), 20));
@@ -281,7 +281,7 @@ void TestWebBrowser::mouseMoveAndSelection()
     }(), 10000);
 
     browser.page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.body)"));
-    QTRY_COMPARE_WITH_TIMEOUT(browser.SelectionText(), QStringLiteral("move over me"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.selectedText(), QStringLiteral("move over me"), 10000);
 }
 
 void TestWebBrowser::setupDecisions_data()
@@ -330,19 +330,19 @@ void TestWebBrowser::setupDecisions()
 void TestWebBrowser::formPostAndNoCacheReachServer()
 {
     QVERIFY(m_server.clearReceived());
-    const QByteArray body = ServerRequests::AccountBody(QStringLiteral("demo"), QStringLiteral("demo"));
+    const QByteArray body = ServerRequests::accountBody(QStringLiteral("demo"), QStringLiteral("demo"));
     WebBrowser browser;
-    QSignalSpy done(&browser, &Browser::DocumentComplete);
-    browser.Navigate(ServerRequests::encodedAddress(ServerRequests::LoginCheckAddress(m_server.baseAddress())), body,
+    QSignalSpy done(&browser, &Browser::documentComplete);
+    browser.navigate(ServerRequests::encodedAddress(ServerRequests::loginCheckAddress(m_server.baseAddress())), body,
                      "Content-Type: application/x-www-form-urlencoded\n\r");
     QVERIFY(done.wait(30000));
-    QCOMPARE(browser.BodyText().trimmed(), QStringLiteral("25;演示用户"));
+    QCOMPARE(browser.bodyText().trimmed(), QStringLiteral("25;演示用户"));
     QByteArray received = m_server.received(QStringLiteral("checkuser.jsp"));
     QVERIFY2(received.contains("POST /SYSTEMFILES/message/checkuser.jsp"), received.constData());
     QVERIFY2(received.contains("Content-Type: application/x-www-form-urlencoded"), received.constData());
     QVERIFY2(received.contains(body), received.constData());
 
-    browser.Navigate(m_server.url(QStringLiteral("help.html")).toString(), Browser::NoReadFromCache);
+    browser.navigate(m_server.url(QStringLiteral("help.html")).toString(), Browser::NoReadFromCache);
     QVERIFY(done.wait(30000));
     received = m_server.received(QStringLiteral("help.html"));
     QVERIFY2(received.contains("Cache-Control: no-cache"), received.constData());
@@ -356,18 +356,18 @@ void TestWebBrowser::newWindowSharesTheLogin()
     QVERIFY(m_server.clearReceived());
     WebBrowser browser;
     browser.widget()->show();
-    QVERIFY(load(browser, ServerRequests::encodedAddress(ServerRequests::MessagePageAddress(
+    QVERIFY(load(browser, ServerRequests::encodedAddress(ServerRequests::messagePageAddress(
         m_server.baseAddress(), QStringLiteral("demo"), QStringLiteral("demo"), QDateTime::currentDateTime()))));
-    QVERIFY2(browser.BodyText().contains(QStringLiteral("cookie check")), qPrintable(browser.BodyText()));
+    QVERIFY2(browser.bodyText().contains(QStringLiteral("cookie check")), qPrintable(browser.bodyText()));
 
     browser.page()->runJavaScript(QStringLiteral(
         "Array.from(document.querySelectorAll('a[target=_blank]'))"
         ".find(function (a) { return a.textContent.indexOf('cookie check') >= 0; }).click()"));
     QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 30000);
     WebBrowser *popup = popups().constFirst()->browser();
-    QTRY_VERIFY_WITH_TIMEOUT(popup->LocationURL().contains(QStringLiteral("showmessage.jsp")), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(popup->HasDocument(), 30000);
-    const QString text = popup->BodyText();
+    QTRY_VERIFY_WITH_TIMEOUT(popup->url().contains(QStringLiteral("showmessage.jsp")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(popup->hasDocument(), 30000);
+    const QString text = popup->bodyText();
     QVERIFY2(text.contains(QStringLiteral("cookie check")), qPrintable(text));
     const QByteArray received = m_server.received(QStringLiteral("showmessage.jsp"));
     QVERIFY2(received.contains("Cookie:"), received.constData());

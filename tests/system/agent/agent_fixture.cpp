@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -129,15 +131,15 @@ bool AgentFixture::prepare(const QString &serverAddress, const QString &account,
                 dir + QStringLiteral("sysclient.ini"));
 
     AgentSettings settings;
-    settings.ServerAddress = serverAddress;
-    settings.UserNo = account;
-    settings.Password = password;
-    settings.OAName = QStringLiteral("Tandora");
-    settings.TimeOut = options.timeOut;
-    settings.NoPopup = options.noPopup;
-    settings.NoSound = options.noSound;
-    settings.ShowErrors = options.showErrors;
-    if (!SaveSettings(dir + QStringLiteral("sysfile.ini"), settings)) {
+    settings.serverAddress = serverAddress;
+    settings.userNo = account;
+    settings.password = password;
+    settings.oaName = QStringLiteral("Tandora");
+    settings.timeOut = options.timeOut;
+    settings.noPopup = options.noPopup;
+    settings.noSound = options.noSound;
+    settings.showErrors = options.showErrors;
+    if (!saveSettings(dir + QStringLiteral("sysfile.ini"), settings)) {
         m_error = QStringLiteral("cannot write sysfile.ini");
         return false;
     }
@@ -155,7 +157,6 @@ bool AgentFixture::start()
         m_error = QStringLiteral("no display: run under scripts/with-desktop.sh");
         return false;
     }
-    m_log.clear();
     m_agent = std::make_unique<QProcess>();
     m_agent->setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = baseEnvironment(m_busAddress, m_dir.path());
@@ -164,9 +165,16 @@ bool AgentFixture::start()
     env.insert(QStringLiteral("PELLARO_SOUND_LOG"), directory() + QStringLiteral("sound.log"));
     if (!m_display.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), m_display);
+    for (auto it = m_extraEnvironment.cbegin(); it != m_extraEnvironment.cend(); ++it) {
+        if (it.value().isEmpty())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     m_agent->setProcessEnvironment(env);
-    QObject::connect(m_agent.get(), &QProcess::readyRead, m_agent.get(),
-                     [this] { m_log += m_agent->readAll(); });
+    // Into a file rather than a pipe: a copy that the agent starts of itself writes to the
+    // same output, which must outlive the first copy.
+    m_agent->setStandardOutputFile(logFile());
     m_agent->start(directory() + QStringLiteral("Nimbra"), {});
     if (!m_agent->waitForStarted(10000)) {
         m_error = QStringLiteral("Nimbra did not start: ") + m_agent->errorString();
@@ -187,24 +195,42 @@ qint64 AgentFixture::pid() const
 
 void AgentFixture::stop()
 {
-    if (!isRunning())
-        return;
-    m_agent->terminate();
-    if (!m_agent->waitForFinished(10000)) {
-        m_agent->kill();
-        m_agent->waitForFinished(5000);
+    if (isRunning()) {
+        m_agent->terminate();
+        if (!m_agent->waitForFinished(10000)) {
+            m_agent->kill();
+            m_agent->waitForFinished(5000);
+        }
     }
-    m_log += m_agent->readAll();
+    // Copies the agent started of itself (a watchdog restart) end with the fixture.
+    for (const qint64 pid : agentProcesses()) {
+        ::kill(pid_t(pid), SIGTERM);
+        if (!QTest::qWaitFor([pid] { return !QFileInfo::exists(QStringLiteral("/proc/%1/exe").arg(pid))
+                                                || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath().isEmpty(); },
+                             10000))
+            ::kill(pid_t(pid), SIGKILL);
+    }
 }
 
 bool AgentFixture::waitForLog(const QByteArray &needle, int timeoutMs, qsizetype from)
 {
-    return QTest::qWaitFor([&] { return m_log.indexOf(needle, from) >= 0; }, timeoutMs);
+    return QTest::qWaitFor([&] { return log().indexOf(needle, from) >= 0; }, timeoutMs);
 }
 
 int AgentFixture::logCount(const QByteArray &needle) const
 {
-    return int(m_log.count(needle));
+    return int(log().count(needle));
+}
+
+QString AgentFixture::logFile() const
+{
+    return m_dir.path() + QStringLiteral("/agent.log");
+}
+
+QByteArray AgentFixture::log() const
+{
+    QFile file(logFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString AgentFixture::errors() const
@@ -266,28 +292,22 @@ QProcess *AgentFixture::deskmsgAsync(const QStringList &arguments)
 
 AgentFixture::Window AgentFixture::mainWindow()
 {
-    Window window;
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid()),
-                  QStringLiteral("--name"), QStringLiteral("让协同无处不在")});
-    search.waitForFinished(10000);
-    const QString id = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n')).value(0).trimmed();
-    if (id.isEmpty())
-        return window;
-    QProcess info;
-    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    info.waitForFinished(10000);
-    const QString text = QString::fromUtf8(info.readAllStandardOutput());
-    auto number = [&](const char *label) {
-        const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
-        return re.match(text).captured(1).toInt();
-    };
-    window.found = true;
-    window.geometry = QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"),
-                            number("Width"), number("Height"));
-    window.viewable = text.contains(QLatin1String("IsViewable"));
-    return window;
+    const QStringList ids = DesktopWindows::windowsOf(pid(), QStringLiteral("让协同无处不在"));
+    return ids.isEmpty() ? Window{} : DesktopWindows::window(ids.first());
+}
+
+QList<qint64> AgentFixture::agentProcesses() const
+{
+    const QString program = QFileInfo(directory() + QStringLiteral("Nimbra")).canonicalFilePath();
+    QList<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (isPid && !program.isEmpty()
+            && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath() == program)
+            found << pid;
+    }
+    return found;
 }
 
 bool AgentFixture::trayMenuShown()

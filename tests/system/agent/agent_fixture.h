@@ -13,6 +13,8 @@
 // run under scripts/with-desktop.sh); the bus is a dbus-daemon of the fixture's own, so
 // agents of tests that run side by side never answer each other.
 
+#include "desktop_windows.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -20,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QMap>
 
 #include <memory>
 #include <vector>
@@ -53,6 +56,9 @@ public:
     // Other programs a test starts beside the agent take the same.
     QProcessEnvironment environment() const;
 
+    // An environment variable the agent starts with (an empty value removes it), e.g. the
+    // platform theme or QT_SCALE_FACTOR.
+    void setEnvironment(const QString &name, const QString &value) { m_extraEnvironment[name] = value; }
     bool start();
     // The display the agent is started on; empty: the test's own.
     void setDisplay(const QString &display) { m_display = display; }
@@ -64,7 +70,7 @@ public:
     QString errorString() const { return m_error; }
 
     // Everything the agent printed so far.
-    QByteArray log() const { return m_log; }
+    QByteArray log() const;
     // Waits until the agent's output holds needle (counted from `from` bytes on).
     bool waitForLog(const QByteArray &needle, int timeoutMs, qsizetype from = 0);
     int logCount(const QByteArray &needle) const;
@@ -85,14 +91,13 @@ public:
     // Starts deskmsg on the fixture's bus and returns at once; the fixture owns the process.
     QProcess *deskmsgAsync(const QStringList &arguments);
 
-    // The main window as the X server sees it: geometry and whether it is mapped.
-    struct Window
-    {
-        bool found = false;
-        QRect geometry;
-        bool viewable = false;
-    };
+    // The main window as the X server and the window manager see it: its client area, its
+    // frame and whether it is mapped.
+    using Window = DesktopWindows::Window;
     Window mainWindow();
+    // Processes that run the program of the agent's directory, the fixture's own included
+    // (a restarted agent is a process of its own).
+    QList<qint64> agentProcesses() const;
 
     // Right-clicks the agent's tray icon once and waits until its menu (the agent's one tall
     // window) is up; false when it did not come within waitMs (the agent keeps it closed
@@ -105,6 +110,8 @@ public:
 
 private:
     bool startBus();
+    // Where the agent's standard output and error go, restarted copies' too.
+    QString logFile() const;
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_bus;
@@ -112,6 +119,6 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_helpers;
     QString m_busAddress;
     QString m_display;
-    QByteArray m_log;
     QString m_error;
+    QMap<QString, QString> m_extraEnvironment;
 };

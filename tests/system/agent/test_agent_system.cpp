@@ -1,5 +1,5 @@
 // The real Nimbra against the real demo OA server, on a private session bus, under Xvfb
-// with a tray host (scripts/with-desktop.sh).
+// with a window manager and a tray host (scripts/with-desktop.sh).
 #include "agent_fixture.h"
 #include "ansi_text.h"
 #include "demo_server.h"
@@ -184,20 +184,15 @@ void TestAgentSystem::announcesMessagesAndHidesAfterCountdown()
     // slides the window in above the notification area.
     QVERIFY2(agent.waitForLog("message window shown", StartMs + PollMs), agent.log().constData());
     QCOMPARE(agent.soundsPlayed(), QStringList{agent.directory() + QStringLiteral("NewsBeep.wav")});
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const int workWidth = area.right() + 1 - area.left();
-    const int workHeight = area.bottom() + 1 - area.top();
     // The tools read the X server, which may be a step behind the agent's log on a busy
-    // machine: look again until the window is there.
+    // machine: look again until the window is there. Its place is checked in detail by
+    // the desktop test (tst_agent_desktop.cpp); here: inside the work area, above the tray.
     AgentFixture::Window window;
     QVERIFY(QTest::qWaitFor([&] {
         window = agent.mainWindow();
         return window.found && window.viewable;
     }, 15000));
-    QCOMPARE(window.geometry.x(), workWidth - 250 - 2);
-    QCOMPARE(window.geometry.size(), QSize(250, 184));
-    // The slide stops at the first 15-pixel step above the resting place.
-    QCOMPARE(window.geometry.y(), workHeight - 195);
+    QVERIFY(DesktopWindows::workArea().contains(window.frame()));
     // The page was asked for with the account and the password digest, never the password.
     const QByteArray page = server.received("getuserhints.jsp");
     QVERIFY2(page.contains(pageQuery), page.constData());
@@ -209,14 +204,10 @@ void TestAgentSystem::announcesMessagesAndHidesAfterCountdown()
             QCOMPARE(userNo, gbk(account));
     }
 
-    // The countdown of 30 s hides it again, parked to the right of the work area.
+    // The countdown of 30 s hides it again: parked, it is not on the screen at all.
     const qsizetype mark = agent.log().size();
     QVERIFY2(agent.waitForLog("message window hidden", 45000, mark), agent.log().constData());
-    QVERIFY(QTest::qWaitFor([&] {
-        window = agent.mainWindow();
-        return window.found && !window.viewable;
-    }, 15000));
-    QCOMPARE(window.geometry.x(), workWidth + 20);
+    QVERIFY(QTest::qWaitFor([&] { return !agent.mainWindow().viewable; }, 15000));
     QVERIFY(agent.isRunning());
     QCOMPARE(agent.errorCount(QStringLiteral("系统未获异常")), 0);
 }
@@ -245,16 +236,18 @@ void TestAgentSystem::failedLoginOpensAccountDialog()
     QVERIFY2(agent.waitForError(QStringLiteral("系统未能获取到当前用户信息"), StartMs),
              qPrintable(agent.errors()));
     QVERIFY2(agent.waitForLog("login result 2", 5000), agent.log().constData());
-    // The account dialog opens for a new account; the agent waits in it, alive.
+    // The account dialog opens for a new account, frame and all inside the work area; the
+    // agent waits in it, alive.
+    DesktopWindows::Window dialog;
     QVERIFY(QTest::qWaitFor([&] {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"),
-                                                  QString::number(agent.pid()),
-                                                  QStringLiteral("--name"),
-                                                  QStringLiteral("精灵设置")});
-        search.waitForFinished(5000);
-        return !search.readAllStandardOutput().trimmed().isEmpty();
+        dialog = DesktopWindows::viewableWindowOf(agent.pid(), QStringLiteral("精灵设置"));
+        return dialog.found && !dialog.extents.isNull();
     }, 15000));
+    const QRect area = DesktopWindows::workArea();
+    QVERIFY(QTest::qWaitFor([&] {
+        dialog = DesktopWindows::viewableWindowOf(agent.pid(), QStringLiteral("精灵设置"));
+        return area.contains(dialog.frame());
+    }, 5000));
     QVERIFY(agent.isRunning());
     QVERIFY(!server.received("checkuser.jsp").contains("wrong"));
     QVERIFY2(!agent.log().contains("服务器内部错误"), agent.log().constData());

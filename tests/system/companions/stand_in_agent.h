@@ -14,7 +14,7 @@ public:
 
     // Starts it and waits until its window is on the bus; reply empty: it answers nothing.
     bool start(const QByteArray &reply);
-    static QByteArray reply(const CredentialReply &values) { return ComposeCredentialReply(values); }
+    static QByteArray reply(const CredentialReply &values) { return composeCredentialReply(values); }
     // The texts it received, in order.
     QStringList received() const;
 };

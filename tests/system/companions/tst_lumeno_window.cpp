@@ -7,6 +7,7 @@
 #include "browser.h"
 #include "clock.h"
 #include "desk_bus.h"
+#include "desktop_windows.h"
 #include "event_wait.h"
 #include "private_bus_main.h"
 #include "stand_in_agent.h"
@@ -56,7 +57,7 @@ class TestLumenoForm : public QObject
 
     static bool loaded(LumenoWindow &form)
     {
-        return waitUntil([&] { return !form.browser()->Busy() && form.browser()->HasDocument(); },
+        return waitUntil([&] { return !form.browser()->isBusy() && form.browser()->hasDocument(); },
                          20000);
     }
 
@@ -104,6 +105,14 @@ private slots:
         LumenoWindow form(new WebBrowser, {pageUrl("keys.html"), {}});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // Framed by the window manager, the whole window lies inside the work area.
+        DesktopWindows::Window shown;
+        QVERIFY(QTest::qWaitFor([&] {
+            shown = DesktopWindows::window(form.winId());
+            return shown.viewable && !shown.extents.isNull();
+        }, 10000));
+        QVERIFY(DesktopWindows::workArea().contains(shown.frame()));
+
         QVERIFY(loaded(form));
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -115,8 +124,8 @@ private slots:
         QTest::keyClick(page, Qt::Key_X);
         // The page sees the Ctrl key go down, never the N that comes with it.
         const QRegularExpression typed(QStringLiteral("keys:n(\\^Control)*x"));
-        QTRY_VERIFY2_WITH_TIMEOUT(typed.match(form.browser()->BodyText()).hasMatch(),
-                                  qPrintable(form.browser()->BodyText()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(typed.match(form.browser()->bodyText()).hasMatch(),
+                                  qPrintable(form.browser()->bodyText()), 10000);
 
         AppMessageBox::setNextAnswer(AppMessageBox::IdCancel);
         QTest::keyClick(page, Qt::Key_F5);
@@ -124,7 +133,7 @@ private slots:
         QCOMPARE(AppMessageBox::shownBoxes().first().text, QStringLiteral("确定要刷新当前程序吗？"));
         // Cancel: the page was not loaded again, so what was typed is still there.
         waitFor(300);
-        QVERIFY(typed.match(form.browser()->BodyText()).hasMatch());
+        QVERIFY(typed.match(form.browser()->bodyText()).hasMatch());
     }
 
     // Refresh goes back to the address of the command line, not to the page now shown,
@@ -134,14 +143,14 @@ private slots:
         LumenoWindow form(new WebBrowser, {pageUrl("keys.html"), {}});
         form.show();
         QVERIFY(loaded(form));
-        form.browser()->Navigate(pageUrl("second.html"));
-        QTRY_VERIFY(form.browser()->BodyText().contains(QStringLiteral("second page")));
+        form.browser()->navigate(pageUrl("second.html"));
+        QTRY_VERIFY(form.browser()->bodyText().contains(QStringLiteral("second page")));
 
         const int receivedBefore = agent.received().size();
         const QDateTime before = form.navStart();
         AppMessageBox::setNextAnswer(AppMessageBox::IdOk);
         QVERIFY(form.refresh(true));
-        QCOMPARE(form.browser()->LocationURL(), pageUrl("keys.html"));
+        QCOMPARE(form.browser()->url(), pageUrl("keys.html"));
         QVERIFY(form.navStart() >= before);
         QVERIFY(form.isClockRunning());
         waitFor(300);

@@ -7,6 +7,7 @@
 #include "application_title.h"
 #include "browser.h"
 #include "demo_server.h"
+#include "desktop_windows.h"
 #include "desk_bus.h"
 #include "event_wait.h"
 #include "private_bus_main.h"
@@ -43,13 +44,13 @@ class TestSkivaraForm : public QObject
     CredentialReply demoLogin() const
     {
         CredentialReply r;
-        r.Online = true;
-        r.ServerAddress = server.baseAddress();
-        r.UserNo = QStringLiteral("demo");
-        r.Password = QStringLiteral("demo");
-        r.UserID = QStringLiteral("25");
-        r.UserName = QStringLiteral("演示用户");
-        r.Path = agentDir.path() + QLatin1Char('/');
+        r.online = true;
+        r.serverAddress = server.baseAddress();
+        r.userNo = QStringLiteral("demo");
+        r.password = QStringLiteral("demo");
+        r.userId = QStringLiteral("25");
+        r.userName = QStringLiteral("演示用户");
+        r.path = agentDir.path() + QLatin1Char('/');
         return r;
     }
 
@@ -84,15 +85,15 @@ private slots:
 
         CredentialReply r = demoLogin();
         QTest::newRow("no agent") << 9 << QByteArray() << NotAuthenticated << "提示";
-        r.Online = false;
+        r.online = false;
         QTest::newRow("agent offline") << 9 << StandInAgent::reply(r) << NotAuthenticated << "提示";
         r = demoLogin();
-        r.UserName = QStringLiteral("   ");
+        r.userName = QStringLiteral("   ");
         QTest::newRow("blank user name") << 9 << StandInAgent::reply(r) << NotAuthenticated << "提示";
         r = demoLogin();
         QTest::newRow("unknown type") << 5 << StandInAgent::reply(r) << "系统参数传输失败！"
                                       << "Tandora\u2014";
-        r.Path = bareDir.path() + QLatin1Char('/');
+        r.path = bareDir.path() + QLatin1Char('/');
         QTest::newRow("no sysclient.ini") << 1 << StandInAgent::reply(r)
                                           << "系统文件“sysclient.ini”不能找到！"
                                           << "Tandora\u2014电子邮件";
@@ -130,7 +131,7 @@ private slots:
     void userIdNotANumber()
     {
         CredentialReply r = demoLogin();
-        r.UserID = QStringLiteral("abc");
+        r.userId = QStringLiteral("abc");
         StandInAgent agent;
         QVERIFY(agent.start(StandInAgent::reply(r)));
         QList<CaughtException> caught;
@@ -162,6 +163,13 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_COMPARE(ServerWindows::title(quint32(form.winId())), std::optional<QString>(form.windowTitle()));
+        // Framed by the window manager, the whole window lies inside the work area.
+        DesktopWindows::Window shown;
+        QVERIFY(QTest::qWaitFor([&] {
+            shown = DesktopWindows::window(form.winId());
+            return shown.viewable && !shown.extents.isNull();
+        }, 10000));
+        QVERIFY(DesktopWindows::workArea().contains(shown.frame()));
 
         QTRY_VERIFY_WITH_TIMEOUT(form.panelText(0).startsWith(QStringLiteral("速度:")), 30000);
         QVERIFY(form.isClockRunning());
@@ -172,7 +180,7 @@ private slots:
             QStringLiteral("^%1oalogin\\.jsp\\?recID=&userid=10025&password=%2&tempID=\\d{14}$")
                 .arg(QRegularExpression::escape(server.baseAddress()), digest));
         QVERIFY2(address.match(form.startUrl()).hasMatch(), qPrintable(form.startUrl()));
-        QVERIFY(form.browser()->BodyText().contains(QStringLiteral("演示用户")));
+        QVERIFY(form.browser()->bodyText().contains(QStringLiteral("演示用户")));
 
         const QRegularExpression speed(QStringLiteral("^速度:(\\d+\\.\\d\\d)秒！$"));
         const QString sample = speed.match(form.panelText(0)).captured(1);

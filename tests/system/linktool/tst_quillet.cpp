@@ -169,13 +169,13 @@ void TestQuillet::cleanup()
 CredentialReply TestQuillet::reply() const
 {
     CredentialReply login;
-    login.Online = true;
-    login.ServerAddress = m_server.baseAddress();
-    login.UserNo = QStringLiteral("demo");
-    login.Password = QStringLiteral("demo");
-    login.UserID = QStringLiteral("25");
-    login.UserName = QStringLiteral("演示用户");
-    login.Path = m_agentDir;
+    login.online = true;
+    login.serverAddress = m_server.baseAddress();
+    login.userNo = QStringLiteral("demo");
+    login.password = QStringLiteral("demo");
+    login.userId = QStringLiteral("25");
+    login.userName = QStringLiteral("演示用户");
+    login.path = m_agentDir;
     return login;
 }
 
@@ -342,11 +342,11 @@ void TestQuillet::windowRefusesToRun()
     QFETCH(QString, expected);
     const QString document = userDocument("sample.doc", QStringLiteral("sample.doc"));
     CredentialReply login = reply();
-    login.Online = agent != "offline";
+    login.online = agent != "offline";
     if (agent == "no name")
-        login.UserName = QStringLiteral("  ");
+        login.userName = QStringLiteral("  ");
     if (agent == "no list")
-        login.Path = m_userDir + '/';
+        login.path = m_userDir + '/';
     if (agent == "none")
         useNoAgent();
     else
@@ -431,7 +431,7 @@ void TestQuillet::sendsTheDocument()
         QCOMPARE(form->panelText(1), QStringLiteral("启动时间:2024-03-12 15:30:42"));
 
     // The server stored both parts (or the file alone) with the user's identity.
-    const QByteArray digest = ServerRequests::PasswordDigest(QStringLiteral("demo"));
+    const QByteArray digest = ServerRequests::passwordDigest(QStringLiteral("demo"));
     const QList<QByteArray> parts = DemoServer::uploadParts(m_server.received("uploadfile.jsp"));
     QList<QByteArray> expected{"part UserID: 25", "part PSW: " + digest, "part TrueName: " + Ansi::fromUnicode(name)};
     if (body)
@@ -465,9 +465,9 @@ void TestQuillet::sendsTheDocument()
     // The record's page opens logged in, fetched past any cache.
     const QString address = m_server.baseAddress() + page + "recID=" + QString::fromLatin1(recId)
                             + "&userid=10025&password=" + QString::fromLatin1(digest) + "&tempID=20240312153042";
-    QTRY_COMPARE_WITH_TIMEOUT(form->browser()->LocationURL(), address, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!form->browser()->Busy() && form->browser()->HasDocument(), 30000);
-    QVERIFY2(form->browser()->BodyText().contains(QStringLiteral("演示用户")), qPrintable(form->browser()->BodyText()));
+    QTRY_COMPARE_WITH_TIMEOUT(form->browser()->url(), address, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->browser()->isBusy() && form->browser()->hasDocument(), 30000);
+    QVERIFY2(form->browser()->bodyText().contains(QStringLiteral("演示用户")), qPrintable(form->browser()->bodyText()));
     // With the page there the send is over: its progress panel no longer claims a visit.
     QTRY_COMPARE(form->panelText(0), QString());
     const QByteArray pageRequest = m_server.received(page.section('/', -1).section('?', 0, 0));
@@ -613,7 +613,7 @@ void TestQuillet::failuresLeaveTheWindowUsable()
     QCOMPARE(form->findChild<QPushButton *>("sendButton")->isEnabled(), sendEnabled);
     QVERIFY(form->recId().isEmpty());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    QCOMPARE(form->browser()->LocationURL(), QStringLiteral("about:blank"));
+    QCOMPARE(form->browser()->url(), QStringLiteral("about:blank"));
     if (setup == "stale")
         QVERIFY(QDir(stale).removeRecursively());
     if (!setup.startsWith("fault:"))
@@ -755,10 +755,10 @@ void TestQuillet::shortcutMenu()
         // A port nobody listens on: taken and given back at once.
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
-        values.ServerAddress = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+        values.serverAddress = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
     }
     if (login == "no user id")
-        values.UserID.clear();
+        values.userId.clear();
     const QString document = userDocument("sample.txt", QStringLiteral("sample.txt"));
     auto form = login == "unreachable" || login == "no user id" ? open(QuilletMode::Mail, document, values)
                                                                 : open(QuilletMode::Mail, document);
@@ -777,7 +777,7 @@ void TestQuillet::shortcutMenu()
     QStringList expected = request;
     for (QString &part : expected) {
         part.replace("<agent>", m_agentDir).replace("<base>", m_server.baseAddress());
-        part.replace("<digest>", QString::fromLatin1(ServerRequests::PasswordDigest(QStringLiteral("demo"))));
+        part.replace("<digest>", QString::fromLatin1(ServerRequests::passwordDigest(QStringLiteral("demo"))));
     }
     QStringList made;
     for (const Shell::Request &shell : m_shell)

@@ -84,10 +84,10 @@ void TestMenuLogin::commandLogsInFirst()
     agent.watchdogTimer->stop();
     agent.countdownTimer->stop();
     agent.functionListFile = agentDirectory() + QStringLiteral("sysclient.ini");
-    agent.settings().ServerAddress = m_server.baseAddress();
-    agent.settings().UserNo = QStringLiteral("demo");
-    agent.settings().Password = password;
-    agent.settings().TimeOut = 20;
+    agent.settings().serverAddress = m_server.baseAddress();
+    agent.settings().userNo = QStringLiteral("demo");
+    agent.settings().password = password;
+    agent.settings().timeOut = 20;
     agent.online = true; // reachable; nobody logged in yet
     QVERIFY(agent.loadFunctionList());
     agent.buildFunctionMenu();

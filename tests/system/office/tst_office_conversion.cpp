@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kDocs = QStringLiteral(PELLARO_SOURCE_DIR "/tests/fixtures/docs");
+const QString DocsFolder = QStringLiteral(PELLARO_SOURCE_DIR "/tests/fixtures/docs");
 
 QByteArray gbk(const QString &text)
 {
@@ -101,7 +101,7 @@ void TestOfficeConversion::convertsDocuments()
     QTemporaryDir user;
     QTemporaryDir temp;
     const QString document = user.filePath(sample);
-    QVERIFY(QFile::copy(kDocs + '/' + sample, document));
+    QVERIFY(QFile::copy(DocsFolder + '/' + sample, document));
     const UserFolder userFolder(document);
     ConvertOptions options = skivara ? ConvertOptions::forSkivara(cleanUp) : ConvertOptions::forQuillet(cleanUp);
     options.tempFile = temp.filePath(QFileInfo(options.tempFile).fileName());
@@ -150,7 +150,7 @@ void TestOfficeConversion::refusesBadDocuments_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expected");
-    const QByteArray doc = TestFiles::read(kDocs + "/sample.doc");
+    const QByteArray doc = TestFiles::read(DocsFolder + "/sample.doc");
     QByteArray noise(4096, 0);
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 13) % 251);
@@ -158,11 +158,11 @@ void TestOfficeConversion::refusesBadDocuments_data()
 
     QTest::newRow("missing") << "gone.doc" << QByteArray("-") << OfficeTexts::documentMissing("<document>");
     QTest::newRow("empty") << "empty.doc" << QByteArray() << OfficeTexts::documentEmpty("<document>");
-    QTest::newRow("picture named doc") << "picture.doc" << TestFiles::read(kDocs + "/src/picture.png")
+    QTest::newRow("picture named doc") << "picture.doc" << TestFiles::read(DocsFolder + "/src/picture.png")
                                        << OfficeTexts::notAnOfficeDocument("<document>");
     QTest::newRow("noise") << "noise.doc" << noise << OfficeTexts::notAnOfficeDocument("<document>");
     QTest::newRow("truncated doc") << "cut.doc" << doc.left(3000) << OfficeTexts::notConverted("<document>");
-    QTest::newRow("workbook named doc") << "book.doc" << TestFiles::read(kDocs + "/sample.xls")
+    QTest::newRow("workbook named doc") << "book.doc" << TestFiles::read(DocsFolder + "/sample.xls")
                                         << OfficeTexts::notConverted("<document>");
     QTest::newRow("document named xls") << "text.xls" << doc << OfficeTexts::notConverted("<document>");
     QTest::newRow("folder") << "folder.doc" << QByteArray("/") << OfficeTexts::documentMissing("<document>");
@@ -183,7 +183,7 @@ void TestOfficeConversion::refusesBadDocuments()
     } else if (content == "!") {
         if (::geteuid() == 0)
             QSKIP("the superuser reads every file");
-        QVERIFY(TestFiles::write(document, TestFiles::read(kDocs + "/sample.doc"), QFile::WriteOwner));
+        QVERIFY(TestFiles::write(document, TestFiles::read(DocsFolder + "/sample.doc"), QFile::WriteOwner));
     } else if (content != "-") {
         QVERIFY(TestFiles::write(document, content));
     }
@@ -192,7 +192,7 @@ void TestOfficeConversion::refusesBadDocuments()
     options.tempFile = temp.filePath("ddddd.html");
 
     OfficeConverter office;
-    const ConvertResult result = ConvertToHtml(office, document, options);
+    const ConvertResult result = convertToHtml(office, document, options);
     QCOMPARE(result.failure, ConvertResult::Failure::Export);
     QCOMPARE(result.message, expected.replace("<document>", document));
     QVERIFY(result.html.isEmpty());
@@ -241,7 +241,7 @@ void TestOfficeConversion::officeMissingBrokenOrHanging()
     }
     qputenv("PIDS", pids.toLocal8Bit());
     const QString document = user.filePath("sample.doc");
-    QVERIFY(QFile::copy(kDocs + "/sample.doc", document));
+    QVERIFY(QFile::copy(DocsFolder + "/sample.doc", document));
     const UserFolder userFolder(document);
     const QString htmlFile = temp.filePath("ddddd.html");
 
@@ -281,7 +281,7 @@ void TestOfficeConversion::temporaryFolderNotWritable()
     QTemporaryDir user;
     QTemporaryDir temp;
     const QString document = user.filePath("sample.doc");
-    QVERIFY(QFile::copy(kDocs + "/sample.doc", document));
+    QVERIFY(QFile::copy(DocsFolder + "/sample.doc", document));
     const UserFolder userFolder(document);
     QString folder = temp.filePath("readonly");
     QVERIFY(QDir().mkdir(folder));
@@ -295,7 +295,7 @@ void TestOfficeConversion::temporaryFolderNotWritable()
     options.tempFile = folder + "/ddddd.html";
 
     OfficeConverter office;
-    const ConvertResult result = ConvertToHtml(office, document, options);
+    const ConvertResult result = convertToHtml(office, document, options);
     QCOMPARE(result.failure, ConvertResult::Failure::Export);
     QCOMPARE(result.message, OfficeTexts::folderNotWritable(folder));
     QVERIFY(!QFileInfo::exists(options.tempFile));
@@ -322,13 +322,13 @@ void TestOfficeConversion::awkwardFileNames()
     QVERIFY(QDir(root.path()).mkpath(folder + "/temp " + folder));
     const QString document = root.filePath(folder + '/' + name);
     const QString sample = name.endsWith(".xls") ? "sample.xls" : "sample.doc";
-    QVERIFY(QFile::copy(kDocs + '/' + sample, document));
+    QVERIFY(QFile::copy(DocsFolder + '/' + sample, document));
     const UserFolder userFolder(document);
     ConvertOptions options = ConvertOptions::forSkivara(true);
     options.tempFile = root.filePath(folder + "/temp " + folder + "/mivoweb.html");
 
     OfficeConverter office;
-    const ConvertResult result = ConvertToHtml(office, document, options);
+    const ConvertResult result = convertToHtml(office, document, options);
     QVERIFY2(result.ok(), qPrintable(result.message));
     QVERIFY(result.html.contains(gbk(sample == "sample.xls" ? "销售部" : "全体员工大会")));
     QCOMPARE(tree(root.filePath(folder + "/temp " + folder)), QStringList());
@@ -342,8 +342,8 @@ void TestOfficeConversion::twoConversionsAtOnce()
     QTemporaryDir temp;
     OfficeConverter first;
     OfficeConverter second;
-    first.start(kDocs + "/sample.doc", temp.filePath("one.html"), ExportFilter::Text);
-    second.start(kDocs + "/sample.xls", temp.filePath("two.html"), ExportFilter::Spreadsheet);
+    first.start(DocsFolder + "/sample.doc", temp.filePath("one.html"), ExportFilter::Text);
+    second.start(DocsFolder + "/sample.xls", temp.filePath("two.html"), ExportFilter::Spreadsheet);
     const ExportOutcome one = first.waitForFinished();
     const ExportOutcome two = second.waitForFinished();
     QVERIFY2(one.ok, qPrintable(one.error));

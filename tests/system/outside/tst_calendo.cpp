@@ -63,23 +63,23 @@ void TestCalendo::opensTheSchedulePageLoggedIn()
     AgentWindow agent;
     agent.watchdogTimer->stop();
     agent.countdownTimer->stop();
-    agent.settings().ServerAddress = m_server.baseAddress();
-    agent.settings().UserNo = QStringLiteral("demo");
-    agent.settings().Password = QStringLiteral("demo");
+    agent.settings().serverAddress = m_server.baseAddress();
+    agent.settings().userNo = QStringLiteral("demo");
+    agent.settings().password = QStringLiteral("demo");
     agent.online = true;
     agent.userId = QStringLiteral("25");
     agent.userName = QStringLiteral("演示用户");
     m_server.clearReceived();
 
     // The argument as the agent's schedule command builds it.
-    const QByteArray query = *ServerRequests::LoginQuery(agent.userId, agent.settings().Password);
+    const QByteArray query = *ServerRequests::loginQuery(agent.userId, agent.settings().password);
     std::unique_ptr<CalendoWindow> calendo = startCalendo(QStringLiteral("1") + QString::fromLatin1(query));
     QVERIFY(calendo);
     QTRY_COMPARE_WITH_TIMEOUT(calendo->stateText(), QStringLiteral("在线：演示用户"), 10000);
     QVERIFY(!calendo->isOffline());
-    QTRY_VERIFY_WITH_TIMEOUT(!calendo->browser()->Busy(), 10000);
-    QVERIFY2(calendo->browser()->BodyText().contains(QStringLiteral("演示用户")),
-             qPrintable(calendo->browser()->BodyText()));
+    QTRY_VERIFY_WITH_TIMEOUT(!calendo->browser()->isBusy(), 10000);
+    QVERIFY2(calendo->browser()->bodyText().contains(QStringLiteral("演示用户")),
+             qPrintable(calendo->browser()->bodyText()));
     const QByteArray received = m_server.received("MySchedule.jsp");
     QVERIFY2(received.contains("GET /SYSTEMFILES/Schedule/MySchedule.jsp?" + query), received.constData());
 }

@@ -162,7 +162,7 @@ private slots:
         const QString recId = sent.captured(1);
 
         // The parts in their order, with the identity, the full digest and the type.
-        const QByteArray digest = ServerRequests::FullPasswordDigest(QStringLiteral("demo"));
+        const QByteArray digest = ServerRequests::fullPasswordDigest(QStringLiteral("demo"));
         const QList<QByteArray> parts = DemoServer::uploadParts(server.received("uploadfile.jsp"));
         QList<QByteArray> expected{"part UserID: 25", "part PSW: " + digest,
                                    "part TrueName: " + Ansi::fromUnicode(name)};
@@ -309,7 +309,7 @@ private slots:
         QVERIFY(form.workCopy().isEmpty());
         QVERIFY(form.recId().isEmpty());
         QVERIFY(form.startUrl().isEmpty());
-        QCOMPARE(form.browser()->LocationURL(), QStringLiteral("about:blank"));
+        QCOMPARE(form.browser()->url(), QStringLiteral("about:blank"));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(!form.converter().isRunning());
         QVERIFY(userFolder.untouched());

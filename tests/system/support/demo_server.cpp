@@ -38,38 +38,38 @@ QString DemoServer::defaultDataDir()
 bool DemoServer::start(const QStringList &extraArgs, const QString &dataDir)
 {
     stop();
-    uploads_ = std::make_unique<QTemporaryDir>();
-    if (!uploads_->isValid()) {
-        error_ = QStringLiteral("cannot create an uploads folder");
+    m_uploads = std::make_unique<QTemporaryDir>();
+    if (!m_uploads->isValid()) {
+        m_error = QStringLiteral("cannot create an uploads folder");
         return false;
     }
-    process_ = std::make_unique<QProcess>();
+    m_process = std::make_unique<QProcess>();
     // The server's request log goes to the test's own stderr, next to the failure.
-    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that dies must not leave its server behind.
-    process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--uploads"), uploads_->path(),
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--uploads"), m_uploads->path(),
                      QStringLiteral("--data"), dataDir.isEmpty() ? defaultDataDir() : dataDir};
     args += extraArgs;
-    process_->start(programPath(), args);
-    if (!process_->waitForStarted(startTimeoutMs)) {
-        error_ = QStringLiteral("cannot start %1: %2").arg(programPath(), process_->errorString());
-        process_.reset();
+    m_process->start(programPath(), args);
+    if (!m_process->waitForStarted(startTimeoutMs)) {
+        m_error = QStringLiteral("cannot start %1: %2").arg(programPath(), m_process->errorString());
+        m_process.reset();
         return false;
     }
     QDeadlineTimer deadline(startTimeoutMs);
-    while (!process_->canReadLine()) {
-        if (process_->state() != QProcess::Running || deadline.hasExpired()) {
-            error_ = QStringLiteral("the server printed no address (exit code %1)").arg(process_->exitCode());
+    while (!m_process->canReadLine()) {
+        if (m_process->state() != QProcess::Running || deadline.hasExpired()) {
+            m_error = QStringLiteral("the server printed no address (exit code %1)").arg(m_process->exitCode());
             stop();
             return false;
         }
-        process_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        m_process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
     }
-    const QString line = QString::fromUtf8(process_->readLine()).trimmed();
-    base_ = QUrl(line);
-    if (!base_.isValid() || base_.port() <= 0 || !line.endsWith(QLatin1Char('/'))) {
-        error_ = QStringLiteral("the server printed \"%1\" instead of its address").arg(line);
+    const QString line = QString::fromUtf8(m_process->readLine()).trimmed();
+    m_base = QUrl(line);
+    if (!m_base.isValid() || m_base.port() <= 0 || !line.endsWith(QLatin1Char('/'))) {
+        m_error = QStringLiteral("the server printed \"%1\" instead of its address").arg(line);
         stop();
         return false;
     }
@@ -78,47 +78,47 @@ bool DemoServer::start(const QStringList &extraArgs, const QString &dataDir)
 
 bool DemoServer::isRunning() const
 {
-    return process_ && process_->state() == QProcess::Running;
+    return m_process && m_process->state() == QProcess::Running;
 }
 
 bool DemoServer::stop()
 {
-    if (!process_)
+    if (!m_process)
         return false;
     bool clean = false;
-    if (process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (!process_->waitForFinished(requestTimeoutMs)) {
-            error_ = QStringLiteral("the server did not stop on SIGTERM");
-            process_->kill();
-            process_->waitForFinished(requestTimeoutMs);
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(requestTimeoutMs)) {
+            m_error = QStringLiteral("the server did not stop on SIGTERM");
+            m_process->kill();
+            m_process->waitForFinished(requestTimeoutMs);
         } else {
-            clean = process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
+            clean = m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
         }
     }
-    process_.reset();
-    base_ = QUrl();
+    m_process.reset();
+    m_base = QUrl();
     return clean;
 }
 
 QUrl DemoServer::baseUrl() const
 {
-    return base_;
+    return m_base;
 }
 
 QString DemoServer::baseAddress() const
 {
-    return base_.toString();
+    return m_base.toString();
 }
 
 QUrl DemoServer::url(const QString &page) const
 {
-    return QUrl(base_.toString() + page);
+    return QUrl(m_base.toString() + page);
 }
 
 QString DemoServer::uploadsDir() const
 {
-    return uploads_ ? uploads_->path() : QString();
+    return m_uploads ? m_uploads->path() : QString();
 }
 
 bool DemoServer::postMessage(const QString &user, const QString &sender, const QString &subject, const QString &body)
@@ -224,7 +224,7 @@ bool DemoServer::adminPost(const QString &order, const QList<QPair<QString, QStr
     if (answer)
         *answer = text;
     if (!text.startsWith("OK")) {
-        error_ = QString::fromUtf8(text).trimmed();
+        m_error = QString::fromUtf8(text).trimmed();
         return false;
     }
     return true;
@@ -233,7 +233,7 @@ bool DemoServer::adminPost(const QString &order, const QList<QPair<QString, QStr
 bool DemoServer::request(const QString &method, const QString &order, const QByteArray &body, QByteArray *answer)
 {
     if (!isRunning()) {
-        error_ = QStringLiteral("the server is not running");
+        m_error = QStringLiteral("the server is not running");
         return false;
     }
     QNetworkAccessManager manager;
@@ -249,14 +249,14 @@ bool DemoServer::request(const QString &method, const QString &order, const QByt
     loop.exec();
     if (!reply->isFinished()) {
         reply->abort();
-        error_ = QStringLiteral("%1 timed out").arg(order);
+        m_error = QStringLiteral("%1 timed out").arg(order);
         reply->deleteLater();
         return false;
     }
     *answer = reply->readAll();
     const bool ok = reply->error() == QNetworkReply::NoError;
     if (!ok)
-        error_ = QStringLiteral("%1: %2 %3").arg(order, reply->errorString(), QString::fromUtf8(*answer).trimmed());
+        m_error = QStringLiteral("%1: %2 %3").arg(order, reply->errorString(), QString::fromUtf8(*answer).trimmed());
     reply->deleteLater();
     return ok;
 }

@@ -58,7 +58,7 @@ public:
     QString baseAddress() const;    // the same as text
     QUrl url(const QString &page) const;  // baseUrl() + page (page may carry a query)
     QString uploadsDir() const;
-    QString errorString() const { return error_; }
+    QString errorString() const { return m_error; }
 
     // Posts a new unread message to the user (an account name such as "demo").
     bool postMessage(const QString &user, const QString &sender, const QString &subject,
@@ -88,8 +88,8 @@ private:
     bool adminPost(const QString &order, const QList<QPair<QString, QString>> &fields, QByteArray *answer = nullptr);
     bool request(const QString &method, const QString &order, const QByteArray &body, QByteArray *answer);
 
-    std::unique_ptr<QProcess> process_;
-    std::unique_ptr<QTemporaryDir> uploads_;
-    QUrl base_;
-    QString error_;
+    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QTemporaryDir> m_uploads;
+    QUrl m_base;
+    QString m_error;
 };

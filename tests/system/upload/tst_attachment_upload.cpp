@@ -18,8 +18,8 @@
 
 namespace {
 
-const QString kDocs = QStringLiteral(PELLARO_SOURCE_DIR "/tests/fixtures/docs");
-const QDateTime kNow(QDate(2024, 3, 12), QTime(15, 30, 45));
+const QString DocsFolder = QStringLiteral(PELLARO_SOURCE_DIR "/tests/fixtures/docs");
+const QDateTime SendTime(QDate(2024, 3, 12), QTime(15, 30, 45));
 
 using TestFiles::tree;
 
@@ -56,7 +56,7 @@ void TestAttachmentUpload::initTestCase()
     QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
     m_temp = m_folder.filePath("temp");
     QVERIFY(QDir().mkdir(m_temp));
-    Clock::setSource([] { return kNow; });
+    Clock::setSource([] { return SendTime; });
 }
 
 void TestAttachmentUpload::cleanupTestCase()
@@ -75,7 +75,7 @@ UploadRequest TestAttachmentUpload::request(const QString &document) const
     UploadRequest request;
     request.serverAddress = m_server.baseAddress();
     request.userId = QStringLiteral("25");
-    request.passwordDigest = ServerRequests::PasswordDigest(QStringLiteral("demo"));
+    request.passwordDigest = ServerRequests::passwordDigest(QStringLiteral("demo"));
     request.filePath = document;
     request.displayName = QFileInfo(document).fileName();
     request.html = Ansi::fromUnicode(QStringLiteral("<p>会议通知</p><table  id=dat ><tr><td>1</td></tr></table>"));
@@ -96,19 +96,19 @@ void TestAttachmentUpload::sendsThePartsInOrder_data()
     QTest::addColumn<QByteArray>("digest");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("contentType");
-    const QByteArray linkDigest = ServerRequests::PasswordDigest(QStringLiteral("demo"));
+    const QByteArray linkDigest = ServerRequests::passwordDigest(QStringLiteral("demo"));
     QTest::newRow("Quillet bulletin, body and attachment")
         << "sample.doc" << true << true << 4 << "25" << linkDigest << "bulletin" << QByteArray("application/msword");
     QTest::newRow("Quillet mail, text file as attachment only")
         << "sample.txt" << false << true << 5 << "25" << linkDigest << "mail" << QByteArray("text/plain");
     QTest::newRow("Skivara mail, body only")
-        << "sample.xls" << true << false << 1 << "26" << ServerRequests::FullPasswordDigest(QStringLiteral("lisi123"))
+        << "sample.xls" << true << false << 1 << "26" << ServerRequests::fullPasswordDigest(QStringLiteral("lisi123"))
         << "mail" << QByteArray();
     QTest::newRow("Skivara document, workbook")
-        << "sample.xls" << false << true << 2 << "26" << ServerRequests::FullPasswordDigest(QStringLiteral("lisi123"))
+        << "sample.xls" << false << true << 2 << "26" << ServerRequests::fullPasswordDigest(QStringLiteral("lisi123"))
         << "document" << QByteArray("application/x-msexcel");
     QTest::newRow("guest with the empty password, neither part")
-        << "sample.doc" << false << false << 4 << "28" << ServerRequests::PasswordDigest(QString()) << "bulletin"
+        << "sample.doc" << false << false << 4 << "28" << ServerRequests::passwordDigest(QString()) << "bulletin"
         << QByteArray();
 }
 
@@ -125,7 +125,7 @@ void TestAttachmentUpload::sendsThePartsInOrder()
 
     const QString workCopy = m_folder.filePath("2403121530." + QFileInfo(sample).suffix());
     QFile::remove(workCopy);
-    QVERIFY(QFile::copy(kDocs + '/' + sample, workCopy));
+    QVERIFY(QFile::copy(DocsFolder + '/' + sample, workCopy));
     UploadRequest up = request(workCopy);
     up.displayName = QStringLiteral("会议 ") + sample;
     up.userId = userId;
@@ -175,11 +175,11 @@ void TestAttachmentUpload::awkwardPathsReachTheServer()
     const QString folder = m_folder.filePath("公文 \"草稿\"");
     QVERIFY(QDir().mkpath(folder));
     const QString workCopy = folder + "/a\"b\r\nX-Injected: 1 报告.doc";
-    QVERIFY(QFile::copy(kDocs + "/sample.doc", workCopy));
+    QVERIFY(QFile::copy(DocsFolder + "/sample.doc", workCopy));
     UploadRequest up = request(workCopy);
     up.sendHtml = false;
 
-    const UploadResult result = UploadAttachment(up);
+    const UploadResult result = uploadAttachment(up);
     QVERIFY2(result.ok(), qPrintable(result.error + QString::fromUtf8(result.answer)));
     const QList<QByteArray> parts = DemoServer::uploadParts(m_server.received("uploadfile.jsp"));
     QCOMPARE(parts.size(), 5);
@@ -193,12 +193,12 @@ void TestAttachmentUpload::awkwardPathsReachTheServer()
 void TestAttachmentUpload::copyUnderItsOwnNameShowsTheCustomaryOne()
 {
     const QString copy = m_folder.filePath("2403121530-Xy12Ab.xls");
-    QVERIFY(QFile::copy(kDocs + "/sample.xls", copy));
+    QVERIFY(QFile::copy(DocsFolder + "/sample.xls", copy));
     UploadRequest up = request(copy);
     up.sendHtml = false;
     up.attachmentShownPath = QStringLiteral("/home/user/docs/2403121530.xls");
 
-    const UploadResult result = UploadAttachment(up);
+    const UploadResult result = uploadAttachment(up);
     QVERIFY2(result.ok(), qPrintable(result.error + QString::fromUtf8(result.answer)));
     const QList<QByteArray> parts = DemoServer::uploadParts(m_server.received("uploadfile.jsp"));
     QCOMPARE(parts.size(), 5);
@@ -215,7 +215,7 @@ void TestAttachmentUpload::serverAnswersNoNumber_data()
     QTest::addColumn<QString>("skivaraText");
     QTest::newRow("wrong password") << QString() << QByteArray("0123456789abcdef0123456789abcdef")
                                     << QStringLiteral("文件上传返回值错误！上传失败：用户验证失败！");
-    QTest::newRow("noise") << QStringLiteral("garbage") << ServerRequests::PasswordDigest(QStringLiteral("demo"))
+    QTest::newRow("noise") << QStringLiteral("garbage") << ServerRequests::passwordDigest(QStringLiteral("demo"))
                            << QString();
 }
 
@@ -226,10 +226,10 @@ void TestAttachmentUpload::serverAnswersNoNumber()
     QFETCH(QString, skivaraText);
     if (!fault.isEmpty())
         QVERIFY(m_server.setFault("uploadfile.jsp", fault));
-    UploadRequest up = request(kDocs + "/sample.doc");
+    UploadRequest up = request(DocsFolder + "/sample.doc");
     up.passwordDigest = digest;
 
-    const UploadResult result = UploadAttachment(up);
+    const UploadResult result = uploadAttachment(up);
     QCOMPARE(result.failure, UploadResult::Failure::BadAnswer);
     QVERIFY(result.recordId.isEmpty());
     QCOMPARE(UploadTexts::failureText(result, UploadCaller::Quillet), QStringLiteral("文件上传返回值错误！"));
@@ -252,7 +252,7 @@ void TestAttachmentUpload::postFails()
     QFETCH(QString, message);
     QVERIFY(m_server.setFault("uploadfile.jsp", fault));
 
-    const UploadResult result = UploadAttachment(request(kDocs + "/sample.doc"));
+    const UploadResult result = uploadAttachment(request(DocsFolder + "/sample.doc"));
     QCOMPARE(result.failure, UploadResult::Failure::PostFailed);
     QVERIFY(result.recordId.isEmpty());
     QVERIFY(!result.error.isEmpty());
@@ -268,10 +268,10 @@ void TestAttachmentUpload::serverDown()
     QVERIFY2(gone.start(), qPrintable(gone.errorString()));
     const QString address = gone.baseAddress();
     QVERIFY(gone.stop());
-    UploadRequest up = request(kDocs + "/sample.doc");
+    UploadRequest up = request(DocsFolder + "/sample.doc");
     up.serverAddress = address;
 
-    const UploadResult result = UploadAttachment(up);
+    const UploadResult result = uploadAttachment(up);
     QCOMPARE(result.failure, UploadResult::Failure::PostFailed);
     QVERIFY2(result.error.contains("refused", Qt::CaseInsensitive), qPrintable(result.error));
     QCOMPARE(tree(m_temp), QStringList());

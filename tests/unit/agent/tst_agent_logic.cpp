@@ -19,10 +19,14 @@ private slots:
     void slideStopsAboveRestingPlace();
     void countdownHidesAtThe31stTick();
     void countdownHeldWhileAway();
+    void placesAroundTheWorkArea_data();
     void placesAroundTheWorkArea();
+    void placeDecidesViewNotTheWindowsPosition_data();
+    void placeDecidesViewNotTheWindowsPosition();
     void speedAverage();
     void watchdogThreshold_data();
     void watchdogThreshold();
+    void watchdogWaitsMinutesBetweenRestarts();
     void watchdogKeepsLastReading();
     void startupDelay_data();
     void startupDelay();
@@ -96,25 +100,50 @@ void TestAgentLogic::countdownHeldWhileAway()
     QCOMPARE(c.value(), 29);
 }
 
+void TestAgentLogic::placesAroundTheWorkArea_data()
+{
+    QTest::addColumn<QSize>("window"); // the whole window, frame included
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("restingTop");
+    QTest::newRow("no frame") << QSize(250, 184) << 1028 << 776 - 195;
+    QTest::newRow("framed: title bar and borders") << QSize(252, 212) << 1026 << 776 - 225;
+}
+
 void TestAgentLogic::placesAroundTheWorkArea()
 {
+    QFETCH(QSize, window);
+    QFETCH(int, left);
+    QFETCH(int, restingTop);
     MessageWindowMotion m;
     m.setWorkArea(1280, 776);
-    m.setWindowSize(250, 184);
-    QCOMPARE(m.shownLeft(), 1028);
-    QCOMPARE(m.hiddenLeft(), 1300);
-    QCOMPARE(m.loadingLeft(), 1560);
-    QCOMPARE(m.loadingTop(), 776 - 187);
-    QVERIFY(m.inView(m.shownLeft()));
-    QVERIFY(m.atShownPlace(m.shownLeft()));
-    QVERIFY(!m.inView(m.hiddenLeft()));
-    QVERIFY(!m.openingOrShown(m.hiddenLeft()));
-    QVERIFY(!m.openingOrShown(m.loadingLeft()));
-    QVERIFY(m.openingOrShown(1269));
-    QVERIFY(!m.inView(1180));
-    QVERIFY(m.inView(1179));
-    QVERIFY(m.atShownPlace(1040));
-    QVERIFY(!m.atShownPlace(1041));
+    m.setWindowSize(window.width(), window.height());
+    QCOMPARE(m.shownLeft(), left);
+    QCOMPARE(m.slideTops().last(), restingTop);
+    // The whole window stays inside the work area, 2 pixels from its right edge.
+    QCOMPARE(m.shownLeft() + window.width(), 1280 - 2);
+    QVERIFY(m.slideTops().last() + window.height() <= 776);
+}
+
+void TestAgentLogic::placeDecidesViewNotTheWindowsPosition_data()
+{
+    QTest::addColumn<MessageWindowMotion::Place>("place");
+    QTest::addColumn<bool>("inView");
+    QTest::newRow("parked") << MessageWindowMotion::Place::Parked << false;
+    QTest::newRow("sliding") << MessageWindowMotion::Place::Sliding << true;
+    QTest::newRow("shown") << MessageWindowMotion::Place::Shown << true;
+}
+
+void TestAgentLogic::placeDecidesViewNotTheWindowsPosition()
+{
+    QFETCH(MessageWindowMotion::Place, place);
+    QFETCH(bool, inView);
+    MessageWindowMotion m;
+    QCOMPARE(m.place(), MessageWindowMotion::Place::Parked);
+    m.setWorkArea(1280, 776);
+    m.setPlace(place);
+    QCOMPARE(m.inView(), inView);
+    QCOMPARE(m.openingOrShown(), inView);
+    QCOMPARE(m.atShownPlace(), inView);
 }
 
 void TestAgentLogic::speedAverage()
@@ -149,16 +178,31 @@ void TestAgentLogic::watchdogThreshold()
     QFETCH(qint64, bytes);
     QFETCH(bool, restart);
     MemoryWatchdog w([bytes] { return std::optional<qint64>(bytes); });
-    QCOMPARE(w.check(), restart);
+    QCOMPARE(w.check(1000) == MemoryWatchdog::Verdict::Restart, restart);
+}
+
+void TestAgentLogic::watchdogWaitsMinutesBetweenRestarts()
+{
+    MemoryWatchdog w([] { return std::optional<qint64>(qint64(60) * 1024 * 1024); });
+    const qint64 restartedAt = 10000;
+    w.setPreviousRestart(restartedAt);
+    // Over the limit a moment after the previous restart: reported once, then quiet.
+    QCOMPARE(w.check(restartedAt + 3), MemoryWatchdog::Verdict::TooSoon);
+    QCOMPARE(w.check(restartedAt + 6), MemoryWatchdog::Verdict::Continue);
+    QCOMPARE(w.check(restartedAt + MemoryWatchdog::MinSecondsBetweenRestarts - 1),
+             MemoryWatchdog::Verdict::Continue);
+    // Minutes later the restart comes.
+    QCOMPARE(w.check(restartedAt + MemoryWatchdog::MinSecondsBetweenRestarts),
+             MemoryWatchdog::Verdict::Restart);
 }
 
 void TestAgentLogic::watchdogKeepsLastReading()
 {
     std::optional<qint64> next = qint64(30) * 1024 * 1024;
     MemoryWatchdog w([&next] { return next; });
-    QVERIFY(!w.check());
+    QCOMPARE(w.check(0), MemoryWatchdog::Verdict::Continue);
     next.reset();
-    QVERIFY(!w.check());
+    QCOMPARE(w.check(0), MemoryWatchdog::Verdict::Continue);
     QCOMPARE(w.memoryMB(), 30.0);
 }
 

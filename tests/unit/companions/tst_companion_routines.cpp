@@ -15,12 +15,12 @@ const QDateTime Start(QDate(2024, 5, 1), QTime(9, 30, 0));
 CompanionCredentials login(const QString &userId, const QString &password)
 {
     CompanionCredentials c;
-    c.G_OAURL = QStringLiteral("http://oa.example/");
-    c.G_User = QStringLiteral("demo");
-    c.G_PSW = password;
-    c.G_UserID = userId;
-    c.G_UserName = QStringLiteral("演示用户");
-    c.ReplyOnline = c.Authenticated = true;
+    c.serverAddress = QStringLiteral("http://oa.example/");
+    c.userNo = QStringLiteral("demo");
+    c.password = password;
+    c.userId = userId;
+    c.userName = QStringLiteral("演示用户");
+    c.online = c.authenticated = true;
     return c;
 }
 

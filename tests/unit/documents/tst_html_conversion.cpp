@@ -50,7 +50,7 @@ private:
 
 // What LibreOffice writes, in small: UTF-8 declared in the head, CR LF line ends,
 // tabs, office attributes in mixed case, spans, a picture and two tables.
-const QByteArray kSavedPage =
+const QByteArray SavedPage =
     "<!DOCTYPE html>\r\n<HTML>\r\n<head>\r\n\t<meta http-equiv=\"content-type\" content=\"text/html; "
     "charset=utf-8\"/>\r\n\t<title>Notice</title>\r\n</head>\r\n<body>\r\n"
     "<P class=MsoNormal>\xe4\xbc\x9a\xe8\xae\xae <SPAN lang=\"zh-CN\"><B>Bold</B></SPAN> \xf0\x9f\x98\x80</P>\r\n"
@@ -117,7 +117,7 @@ void TestHtmlConversion::programsReadTheSavedPageTheirWay()
     QFETCH(bool, cleanUp);
     QTemporaryDir folder;
     StandInExporter exporter;
-    exporter.page = kSavedPage;
+    exporter.page = SavedPage;
     ConvertOptions options = skivara ? ConvertOptions::forSkivara(cleanUp) : ConvertOptions::forQuillet(cleanUp);
     options.tempFile = folder.filePath(QFileInfo(options.tempFile).fileName());
 
@@ -169,7 +169,7 @@ void TestHtmlConversion::staleTempFileThatCannotGoStopsTheConversion()
     ConvertOptions options = ConvertOptions::forQuillet(true);
     options.tempFile = tempFile;
 
-    const ConvertResult result = ConvertToHtml(exporter, folder.filePath("a.doc"), options);
+    const ConvertResult result = convertToHtml(exporter, folder.filePath("a.doc"), options);
     QCOMPARE(result.failure, ConvertResult::Failure::StaleTempFile);
     QCOMPARE(result.message, QStringLiteral("系统临时文件") + tempFile + QStringLiteral("不能删除！"));
     QVERIFY(result.html.isEmpty());
@@ -188,7 +188,7 @@ void TestHtmlConversion::staleTempFileIsReplaced()
     StandInExporter exporter;
     exporter.page = "<p>Fresh</p>";
 
-    const ConvertResult result = ConvertToHtml(exporter, folder.filePath("a.doc"), options);
+    const ConvertResult result = convertToHtml(exporter, folder.filePath("a.doc"), options);
     QVERIFY(result.ok());
     QCOMPARE(result.html, QByteArray("<p>fresh</p>"));
 }
@@ -201,7 +201,7 @@ void TestHtmlConversion::exportFailureLeavesNoFile()
     StandInExporter exporter;
     exporter.failure = QStringLiteral("不能转换");
 
-    const ConvertResult result = ConvertToHtml(exporter, folder.filePath("a.doc"), options);
+    const ConvertResult result = convertToHtml(exporter, folder.filePath("a.doc"), options);
     QCOMPARE(result.failure, ConvertResult::Failure::Export);
     QCOMPARE(result.message, QStringLiteral("不能转换"));
     QVERIFY(result.html.isEmpty());
@@ -229,7 +229,7 @@ void TestHtmlConversion::codePage()
 {
     QFETCH(QByteArray, saved);
     QFETCH(QByteArray, expected);
-    QCOMPARE(HtmlToAnsi(saved), expected);
+    QCOMPARE(htmlToAnsi(saved), expected);
 }
 
 QTEST_GUILESS_MAIN(TestHtmlConversion)

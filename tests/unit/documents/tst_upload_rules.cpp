@@ -46,7 +46,7 @@ void TestUploadRules::recordNumber()
 {
     QFETCH(QByteArray, answer);
     QFETCH(QByteArray, record);
-    QCOMPARE(ReadRecordNumber(answer), record);
+    QCOMPARE(readRecordNumber(answer), record);
 }
 
 void TestUploadRules::mimeType_data()
@@ -68,7 +68,7 @@ void TestUploadRules::mimeType()
 {
     QFETCH(QString, path);
     QFETCH(QByteArray, type);
-    QCOMPARE(GetMimeType(path), type);
+    QCOMPARE(mimeTypeFor(path), type);
 }
 
 void TestUploadRules::failureTexts()
@@ -129,7 +129,7 @@ void TestUploadRules::localFailuresSendNothing()
     request.typeId = 4;
     request.tempFolder = temp;
 
-    const UploadResult result = UploadAttachment(request);
+    const UploadResult result = uploadAttachment(request);
     QCOMPARE(result.failure, UploadResult::Failure::LocalFile);
     QVERIFY(result.recordId.isEmpty());
     QVERIFY(result.error.contains(attachmentMissing ? document : temp));

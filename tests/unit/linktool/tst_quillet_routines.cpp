@@ -131,14 +131,14 @@ void TestQuilletRoutines::recordPage_data()
     QTest::addColumn<QString>("userId");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("address");
-    const QByteArray demo = ServerRequests::PasswordDigest(QStringLiteral("demo"));
+    const QByteArray demo = ServerRequests::passwordDigest(QStringLiteral("demo"));
     QTest::newRow("user 25") << "25" << "demo"
                              << "http://oa/SYSTEMFILES/Email/Send.jsp?recID=0042&userid=10025&password=" + demo
                                     + "&tempID=20240312153042";
     QTest::newRow("empty password: the short digest")
         << "28" << ""
         << "http://oa/SYSTEMFILES/Email/Send.jsp?recID=0042&userid=10028&password="
-               + ServerRequests::PasswordDigest(QString()) + "&tempID=20240312153042";
+               + ServerRequests::passwordDigest(QString()) + "&tempID=20240312153042";
     QTest::newRow("user id not a number") << "x25" << "demo" << QByteArray();
 }
 
@@ -148,9 +148,9 @@ void TestQuilletRoutines::recordPage()
     QFETCH(QString, password);
     QFETCH(QByteArray, address);
     CompanionCredentials login;
-    login.G_OAURL = QStringLiteral("http://oa/");
-    login.G_UserID = userId;
-    login.G_PSW = password;
+    login.serverAddress = QStringLiteral("http://oa/");
+    login.userId = userId;
+    login.password = password;
     const std::optional<QByteArray> page = QuilletAddresses::recordPage(
         login, QStringLiteral("SYSTEMFILES/Email/Send.jsp?"), "0042",
         QDateTime(QDate(2024, 3, 12), QTime(15, 30, 42)));

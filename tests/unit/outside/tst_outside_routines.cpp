@@ -106,9 +106,9 @@ void TestOutsideRoutines::pageAddress()
     QFETCH(QString, page);
     QFETCH(QByteArray, expected);
     CompanionCredentials login;
-    login.G_OAURL = QStringLiteral("http://oa/");
-    login.G_PSW = QStringLiteral("demo");
-    login.G_UserID = userId;
+    login.serverAddress = QStringLiteral("http://oa/");
+    login.password = QStringLiteral("demo");
+    login.userId = userId;
     const std::optional<QByteArray> address =
         oaPageAddress(login, page, QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
     QCOMPARE(address.value_or(QByteArray()), expected);

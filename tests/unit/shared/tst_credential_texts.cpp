@@ -30,11 +30,11 @@ void TestCredentialTexts::cleanup()
 
 void TestCredentialTexts::requests()
 {
-    QCOMPARE(CredentialRequest(CredentialMarker::Link, QStringLiteral("链接")), QByteArray("Link:?\xc1\xb4\xbd\xd3"));
-    QCOMPARE(CredentialRequest(CredentialMarker::Direct, QStringLiteral("x")), QByteArray("Direct:?x"));
-    QCOMPARE(CredentialRequest(CredentialMarker::Addin, QString()), QByteArray("Addin:?"));
-    QCOMPARE(TabsightCredentialRequest(7, QStringLiteral("Notice")), QByteArray("Tabsight:?07Notice"));
-    QCOMPARE(TabsightCredentialRequest(25, QString()), QByteArray("Tabsight:?25"));
+    QCOMPARE(credentialRequest(CredentialMarker::Link, QStringLiteral("链接")), QByteArray("Link:?\xc1\xb4\xbd\xd3"));
+    QCOMPARE(credentialRequest(CredentialMarker::Direct, QStringLiteral("x")), QByteArray("Direct:?x"));
+    QCOMPARE(credentialRequest(CredentialMarker::Addin, QString()), QByteArray("Addin:?"));
+    QCOMPARE(tabsightCredentialRequest(7, QStringLiteral("Notice")), QByteArray("Tabsight:?07Notice"));
+    QCOMPARE(tabsightCredentialRequest(25, QString()), QByteArray("Tabsight:?25"));
 }
 
 void TestCredentialTexts::composeAndParse_data()
@@ -70,25 +70,25 @@ void TestCredentialTexts::composeAndParse()
     QFETCH(QByteArray, text);
     QFETCH(bool, authenticated);
     CredentialReply reply;
-    reply.Online = online;
-    reply.ServerAddress = QStringLiteral("http://oa/");
-    reply.UserNo = QStringLiteral("alice");
-    reply.Password = QStringLiteral("pw");
-    reply.UserID = QStringLiteral("25");
-    reply.UserName = userName;
-    reply.Path = path;
-    QCOMPARE(ComposeCredentialReply(reply), text);
+    reply.online = online;
+    reply.serverAddress = QStringLiteral("http://oa/");
+    reply.userNo = QStringLiteral("alice");
+    reply.password = QStringLiteral("pw");
+    reply.userId = QStringLiteral("25");
+    reply.userName = userName;
+    reply.path = path;
+    QCOMPARE(composeCredentialReply(reply), text);
 
     CompanionCredentials state;
-    QVERIFY(ParseCredentialReply(text, state));
-    QCOMPARE(state.ReplyOnline, online);
-    QCOMPARE(state.Authenticated, authenticated);
-    QCOMPARE(state.G_OAURL, reply.ServerAddress);
-    QCOMPARE(state.G_User, reply.UserNo);
-    QCOMPARE(state.G_PSW, reply.Password);
-    QCOMPARE(state.G_UserID, reply.UserID);
-    QCOMPARE(state.G_UserName, userName);
-    QCOMPARE(state.G_Path, path);
+    QVERIFY(parseCredentialReply(text, state));
+    QCOMPARE(state.online, online);
+    QCOMPARE(state.authenticated, authenticated);
+    QCOMPARE(state.serverAddress, reply.serverAddress);
+    QCOMPARE(state.userNo, reply.userNo);
+    QCOMPARE(state.password, reply.password);
+    QCOMPARE(state.userId, reply.userId);
+    QCOMPARE(state.userName, userName);
+    QCOMPARE(state.path, path);
 }
 
 void TestCredentialTexts::parseEdgeCases_data()
@@ -126,26 +126,26 @@ void TestCredentialTexts::parseEdgeCases()
     QFETCH(QString, path);
     QFETCH(bool, authenticated);
     CompanionCredentials state;
-    state.G_User = QStringLiteral("old");
-    QVERIFY(ParseCredentialReply(text, state));
-    QCOMPARE(state.G_OAURL, url);
-    QCOMPARE(state.G_User, user);
-    QCOMPARE(state.G_UserName, userName);
-    QCOMPARE(state.G_Path, path);
-    QCOMPARE(state.Authenticated, authenticated);
+    state.userNo = QStringLiteral("old");
+    QVERIFY(parseCredentialReply(text, state));
+    QCOMPARE(state.serverAddress, url);
+    QCOMPARE(state.userNo, user);
+    QCOMPARE(state.userName, userName);
+    QCOMPARE(state.path, path);
+    QCOMPARE(state.authenticated, authenticated);
 }
 
 void TestCredentialTexts::notAReplyChangesNothing()
 {
     CompanionCredentials state;
-    QVERIFY(ParseCredentialReply("1G_OAURL:u;G_User:a;G_PSW:p;G_UserID:7;G_UserName:N;G_Path:/", state));
+    QVERIFY(parseCredentialReply("1G_OAURL:u;G_User:a;G_PSW:p;G_UserID:7;G_UserName:N;G_Path:/", state));
     const CompanionCredentials before = state;
     for (const QByteArray &text : {QByteArray(), QByteArray("1.25"), QByteArray("Link:?caption"),
                                    QByteArray("1g_oaurl:lower;G_UserName:X")}) {
-        QVERIFY(!ParseCredentialReply(text, state));
-        QCOMPARE(state.G_UserName, before.G_UserName);
-        QCOMPARE(state.Authenticated, before.Authenticated);
-        QCOMPARE(state.G_OAURL, before.G_OAURL);
+        QVERIFY(!parseCredentialReply(text, state));
+        QCOMPARE(state.userName, before.userName);
+        QCOMPARE(state.authenticated, before.authenticated);
+        QCOMPARE(state.serverAddress, before.serverAddress);
     }
 }
 
@@ -156,21 +156,21 @@ void TestCredentialTexts::replyOfAnyBytes()
     for (char &c : noise)
         c = char(random.bounded(256));
     CompanionCredentials state;
-    ParseCredentialReply(noise, state);
-    QVERIFY(ParseCredentialReply("1G_OAURL:" + noise, state));
-    QVERIFY(ParseCredentialReply("1G_OAURL:u;" + QByteArray(1024 * 1024, ';') + "G_Path:x", state));
-    QCOMPARE(state.G_Path, QStringLiteral("x"));
-    QVERIFY(ParseCredentialReply(QByteArray("G_OAURL:G_User:G_PSW:G_UserID:G_UserName:G_Path:").repeated(20000), state));
+    parseCredentialReply(noise, state);
+    QVERIFY(parseCredentialReply("1G_OAURL:" + noise, state));
+    QVERIFY(parseCredentialReply("1G_OAURL:u;" + QByteArray(1024 * 1024, ';') + "G_Path:x", state));
+    QCOMPARE(state.path, QStringLiteral("x"));
+    QVERIFY(parseCredentialReply(QByteArray("G_OAURL:G_User:G_PSW:G_UserID:G_UserName:G_Path:").repeated(20000), state));
 }
 
 void TestCredentialTexts::statusTexts()
 {
     CompanionCredentials state;
-    QCOMPARE(LinkToolUserStatus(state), QStringLiteral("用户：未认证"));
-    QCOMPARE(BrowserUserStatus(state), QStringLiteral("Pellaro--当前用户（未认证）"));
-    QVERIFY(ParseCredentialReply("1G_OAURL:u;G_User:a;G_PSW:p;G_UserID:7;G_UserName:\xd5\xc5\xc8\xfd;G_Path:/", state));
-    QCOMPARE(LinkToolUserStatus(state), QStringLiteral("用户：张三"));
-    QCOMPARE(BrowserUserStatus(state), QStringLiteral("Pellaro--当前用户（张三）"));
+    QCOMPARE(linkToolUserStatus(state), QStringLiteral("用户：未认证"));
+    QCOMPARE(browserUserStatus(state), QStringLiteral("Pellaro--当前用户（未认证）"));
+    QVERIFY(parseCredentialReply("1G_OAURL:u;G_User:a;G_PSW:p;G_UserID:7;G_UserName:\xd5\xc5\xc8\xfd;G_Path:/", state));
+    QCOMPARE(linkToolUserStatus(state), QStringLiteral("用户：张三"));
+    QCOMPARE(browserUserStatus(state), QStringLiteral("Pellaro--当前用户（张三）"));
 }
 
 void TestCredentialTexts::speedSample_data()
@@ -187,20 +187,20 @@ void TestCredentialTexts::speedSample()
 {
     QFETCH(double, seconds);
     QFETCH(QByteArray, text);
-    QCOMPARE(SpeedSampleText(seconds), text);
-    QCOMPARE(ReadSpeedSample(text).value_or(-1), text.toDouble());
+    QCOMPARE(speedSampleText(seconds), text);
+    QCOMPARE(readSpeedSample(text).value_or(-1), text.toDouble());
     for (const QByteArray &bad : {QByteArray(), QByteArray("abc"), QByteArray("1e5"), QByteArray("inf"),
                                   QByteArray("1,234.5"), QByteArray(1024 * 1024, '1') + "x"}) {
-        QVERIFY2(!ReadSpeedSample(bad).has_value(), bad.left(20));
+        QVERIFY2(!readSpeedSample(bad).has_value(), bad.left(20));
     }
 }
 
 void TestCredentialTexts::speedSampleFollowsTheLocale()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QCOMPARE(SpeedSampleText(1234.5), QByteArray("1234,50"));
-    QCOMPARE(ReadSpeedSample("2,00").value_or(-1), 2.0);
-    QVERIFY(!ReadSpeedSample("2.00").has_value());
+    QCOMPARE(speedSampleText(1234.5), QByteArray("1234,50"));
+    QCOMPARE(readSpeedSample("2,00").value_or(-1), 2.0);
+    QVERIFY(!readSpeedSample("2.00").has_value());
 }
 
 QTEST_GUILESS_MAIN(TestCredentialTexts)

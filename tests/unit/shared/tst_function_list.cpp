@@ -64,10 +64,10 @@ void TestFunctionList::menuFlagRule()
     QFETCH(QByteArray, after);
     writeFile(content);
     FunctionList list;
-    QVERIFY(LoadFunctionList(m_path, list));
-    QCOMPARE(int(list.FunToHTML), toHtml);
-    QCOMPARE(int(list.FunSch), schedule);
-    QCOMPARE(int(list.FunDefine), define);
+    QVERIFY(loadFunctionList(m_path, list));
+    QCOMPARE(int(list.docToHtmlItem), toHtml);
+    QCOMPARE(int(list.scheduleItem), schedule);
+    QCOMPARE(int(list.customizeItem), define);
     QCOMPARE(readFile(), after);
 }
 
@@ -81,33 +81,33 @@ void TestFunctionList::table()
               "[blank]\r\nvalid=1\r\n"
               "[last]\r\ncaption=Last\r\nvalid=1\r\n");
     FunctionList list;
-    QVERIFY(LoadFunctionList(m_path, list));
-    QCOMPARE(list.CurVer, QStringLiteral("2.1"));
+    QVERIFY(loadFunctionList(m_path, list));
+    QCOMPARE(list.currentVersion, QStringLiteral("2.1"));
 
     const FunctionEntry &notice = list.entries[0];
-    QCOMPARE(notice.Section, QStringLiteral("notice"));
-    QCOMPARE(notice.Caption, QStringLiteral("通知"));
-    QCOMPARE(notice.Path, QStringLiteral("oa/notice.jsp?"));
-    QCOMPARE(notice.Position, 0);
-    QCOMPARE(notice.UsedNum, 12);
-    QCOMPARE(notice.Valid, 1);
+    QCOMPARE(notice.section, QStringLiteral("notice"));
+    QCOMPARE(notice.caption, QStringLiteral("通知"));
+    QCOMPARE(notice.path, QStringLiteral("oa/notice.jsp?"));
+    QCOMPARE(notice.position, 0);
+    QCOMPARE(notice.useCount, 12);
+    QCOMPARE(notice.valid, 1);
 
-    QCOMPARE(list.entries[1].Section, QStringLiteral("公文"));
-    QCOMPARE(list.entries[1].Caption, QStringLiteral("Docs"));
-    QCOMPARE(list.entries[1].Position, 1);
-    QCOMPARE(list.entries[1].Valid, 0); // "yes" is no number
+    QCOMPARE(list.entries[1].section, QStringLiteral("公文"));
+    QCOMPARE(list.entries[1].caption, QStringLiteral("Docs"));
+    QCOMPARE(list.entries[1].position, 1);
+    QCOMPARE(list.entries[1].valid, 0); // "yes" is no number
 
     // A slot naming a section that does not exist is in use but never offered.
     QVERIFY(list.entries[2].inUse());
-    QVERIFY(list.entries[2].Caption.isEmpty());
-    QCOMPARE(list.entries[2].Valid, 0);
+    QVERIFY(list.entries[2].caption.isEmpty());
+    QCOMPARE(list.entries[2].valid, 0);
 
-    QCOMPARE(list.entries[3].Caption, notice.Caption); // two slots, one section
-    QCOMPARE(list.entries[4].Valid, 1);
-    QVERIFY(list.entries[4].Caption.isEmpty());
+    QCOMPARE(list.entries[3].caption, notice.caption); // two slots, one section
+    QCOMPARE(list.entries[4].valid, 1);
+    QVERIFY(list.entries[4].caption.isEmpty());
     for (int n = 6; n <= 24; ++n)
         QVERIFY(!list.slot(n)->inUse());
-    QCOMPARE(list.entries[24].Caption, QStringLiteral("Last"));
+    QCOMPARE(list.entries[24].caption, QStringLiteral("Last"));
 }
 
 void TestFunctionList::slotAccess()
@@ -129,14 +129,14 @@ void TestFunctionList::customizationSave()
               "[old]\r\ncaption=Old\r\nvalid=1\r\n"
               "[bulletin]\r\npath=bul.jsp?\r\n");
     FunctionList list;
-    QVERIFY(LoadFunctionList(m_path, list));
+    QVERIFY(loadFunctionList(m_path, list));
     // The user swaps a and b, renames b, hides a, and drops old.
     std::swap(list.entries[0], list.entries[1]);
-    list.entries[0].Caption = QStringLiteral("乙");
-    list.entries[0].Position = 1;
-    list.entries[1].Valid = 0;
+    list.entries[0].caption = QStringLiteral("乙");
+    list.entries[0].position = 1;
+    list.entries[1].valid = 0;
     list.entries[2] = FunctionEntry();
-    QVERIFY(SaveFunctionCustomization(m_path, list));
+    QVERIFY(saveFunctionCustomization(m_path, list));
     QCOMPARE(readFile(),
              QByteArray("[menu]\r\nFunToHTML=1\r\nFunSch=0\r\nFunDefine=1\r\n"
                         "[mivomin]\r\nCurVer=7\r\nfun1=b\r\nfun2=a\r\nfun3=\r\n"
@@ -148,9 +148,9 @@ void TestFunctionList::customizationSave()
                         "[old]\r\ncaption=Old\r\nvalid=1\r\n"
                         "[bulletin]\r\npath=bul.jsp?\r\n"));
     FunctionList back;
-    QVERIFY(LoadFunctionList(m_path, back));
-    QCOMPARE(back.entries[0].Caption, QStringLiteral("乙"));
-    QCOMPARE(back.entries[1].UsedNum, 3);
+    QVERIFY(loadFunctionList(m_path, back));
+    QCOMPARE(back.entries[0].caption, QStringLiteral("乙"));
+    QCOMPARE(back.entries[1].useCount, 3);
 }
 
 void TestFunctionList::sectionNamesWithBrackets_data()
@@ -170,11 +170,11 @@ void TestFunctionList::sectionNamesWithBrackets()
     QByteArray afterFirstSave;
     for (int round = 0; round < 3; ++round) {
         FunctionList list;
-        QVERIFY(LoadFunctionList(m_path, list));
-        QCOMPARE(list.entries[0].Caption, QStringLiteral("C"));
-        QCOMPARE(list.entries[0].Path, QStringLiteral("p.jsp"));
-        QCOMPARE(list.entries[0].Valid, 1);
-        QVERIFY(SaveFunctionCustomization(m_path, list));
+        QVERIFY(loadFunctionList(m_path, list));
+        QCOMPARE(list.entries[0].caption, QStringLiteral("C"));
+        QCOMPARE(list.entries[0].path, QStringLiteral("p.jsp"));
+        QCOMPARE(list.entries[0].valid, 1);
+        QVERIFY(saveFunctionCustomization(m_path, list));
         if (round == 0)
             afterFirstSave = readFile();
         QCOMPARE(readFile(), afterFirstSave);
@@ -203,29 +203,29 @@ void TestFunctionList::badFiles()
     QFETCH(QByteArray, content);
     writeFile(content);
     FunctionList list;
-    QVERIFY(LoadFunctionList(m_path, list));
-    QCOMPARE(list.FunToHTML, qint16(0));
+    QVERIFY(loadFunctionList(m_path, list));
+    QCOMPARE(list.docToHtmlItem, qint16(0));
     for (const FunctionEntry &entry : list.entries)
-        QVERIFY(entry.Section.size() <= 2047);
-    QVERIFY(SaveFunctionCustomization(m_path, list));
+        QVERIFY(entry.section.size() <= 2047);
+    QVERIFY(saveFunctionCustomization(m_path, list));
     FunctionList again;
-    QVERIFY(LoadFunctionList(m_path, again));
-    for (int n = 1; n <= kFunctionSlots; ++n)
-        QCOMPARE(again.slot(n)->Caption, list.slot(n)->Caption);
+    QVERIFY(loadFunctionList(m_path, again));
+    for (int n = 1; n <= FunctionSlotCount; ++n)
+        QCOMPARE(again.slot(n)->caption, list.slot(n)->caption);
     if (QByteArray(QTest::currentDataTag()) == "utf-16")
-        QCOMPARE(list.entries[0].Caption, QStringLiteral("通知"));
+        QCOMPARE(list.entries[0].caption, QStringLiteral("通知"));
     if (QByteArray(QTest::currentDataTag()) == "duplicates") {
-        QCOMPARE(list.entries[0].Section, QStringLiteral("a"));
+        QCOMPARE(list.entries[0].section, QStringLiteral("a"));
         QVERIFY(!list.entries[1].inUse());
-        QCOMPARE(list.entries[0].Valid, 1);
+        QCOMPARE(list.entries[0].valid, 1);
     }
 }
 
 void TestFunctionList::missingFile()
 {
     FunctionList list;
-    list.entries[0].Section = QStringLiteral("stale");
-    QVERIFY(!LoadFunctionList(m_path, list));
+    list.entries[0].section = QStringLiteral("stale");
+    QVERIFY(!loadFunctionList(m_path, list));
     QVERIFY(!list.entries[0].inUse());
     QCOMPARE(IniFile(m_path).readInteger("menu", "FunSch", 2), 0);
 }

@@ -49,7 +49,7 @@ void TestHtmlCleanup::replaceAll()
     QFETCH(QByteArray, find);
     QFETCH(QByteArray, replacement);
     QFETCH(QByteArray, expected);
-    ReplaceAll(text, find, replacement);
+    ::replaceAll(text, find, replacement);
     QCOMPARE(text, expected);
 }
 
@@ -89,7 +89,7 @@ void TestHtmlCleanup::stripRanges()
     QFETCH(QByteArray, start);
     QFETCH(QByteArray, end);
     QFETCH(QByteArray, expected);
-    StripRanges(text, start, end);
+    ::stripRanges(text, start, end);
     QCOMPARE(text, expected);
 }
 
@@ -107,7 +107,7 @@ void TestHtmlCleanup::removeSpanTags()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, expected);
-    RemoveSpanTags(text);
+    ::removeSpanTags(text);
     QCOMPARE(text, expected);
 }
 
@@ -125,7 +125,7 @@ void TestHtmlCleanup::markFirstTable()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, expected);
-    MarkFirstTable(text);
+    ::markFirstTable(text);
     QCOMPARE(text, expected);
 }
 
@@ -149,7 +149,7 @@ void TestHtmlCleanup::officeDocument()
         "</body>\r\n"
         "\r\n"
         "</html>\r\n";
-    QCOMPARE(CleanUpHtml(saved), QByteArray("<style>\r\n</style>\r\n\r\n"
+    QCOMPARE(cleanUpHtml(saved), QByteArray("<style>\r\n</style>\r\n\r\n"
                                             "<body lang=zh-cn>\r\n"
                                             "<p >hello</span></p>\r\n"
                                             "<p > <b >kept</b></p>\r\n"
@@ -176,14 +176,14 @@ void TestHtmlCleanup::cleanUpCases()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, expected);
-    QCOMPARE(CleanUpHtml(text), expected);
+    QCOMPARE(cleanUpHtml(text), expected);
 }
 
 void TestHtmlCleanup::longTextOverItsWholeLength()
 {
     const QByteArray unit = "<p class=msonormal><span lang=en-us>word</span></p>\r\n\r\n";
     const QByteArray text = unit.repeated(5000); // far beyond 65,535 bytes
-    const QByteArray cleaned = CleanUpHtml(text);
+    const QByteArray cleaned = cleanUpHtml(text);
     QCOMPARE(cleaned.count("<span"), 0);
     QCOMPARE(cleaned.count("msonormal"), 0);
     QCOMPARE(cleaned.count("word</span>"), 5000);
@@ -197,12 +197,12 @@ void TestHtmlCleanup::anyBytesEnd()
     QByteArray mixed;
     while (mixed.size() < 1024 * 1024)
         mixed += pieces[random.bounded(int(std::size(pieces)))];
-    QVERIFY(CleanUpHtml(mixed).size() <= mixed.size() + 8);
+    QVERIFY(cleanUpHtml(mixed).size() <= mixed.size() + 8);
     QByteArray noise(1024 * 1024, '\0');
     for (char &c : noise)
         c = char(random.bounded(256));
-    QVERIFY(CleanUpHtml(noise).size() <= noise.size() + 8);
-    QCOMPARE(CleanUpHtml(QByteArray(1024 * 1024, '<')), QByteArray(1024 * 1024, '<'));
+    QVERIFY(cleanUpHtml(noise).size() <= noise.size() + 8);
+    QCOMPARE(cleanUpHtml(QByteArray(1024 * 1024, '<')), QByteArray(1024 * 1024, '<'));
 }
 
 QTEST_GUILESS_MAIN(TestHtmlCleanup)

@@ -23,32 +23,32 @@ namespace {
 
 // Enough kills to land in every step of a save many times over, within a bound
 // of time on a slow or busy machine.
-constexpr int kKills = 200;
-constexpr qint64 kTimeBoundMs = 60'000;
+constexpr int KillCount = 200;
+constexpr qint64 TimeBoundMs = 60'000;
 
 using Save = std::function<bool(const QString &path, int variant)>;
 
-bool saveSettings(const QString &path, int variant)
+bool saveSampleSettings(const QString &path, int variant)
 {
     AgentSettings settings;
-    settings.ServerAddress = QStringLiteral("http://127.0.0.1:8080/");
-    settings.UserNo = variant == 0 ? QStringLiteral("alice") : QStringLiteral("bob").repeated(200);
-    settings.Password = variant == 0 ? QStringLiteral("secret") : QStringLiteral("另一个");
-    settings.AutoRun = variant == 1;
-    return SaveSettings(path, settings);
+    settings.serverAddress = QStringLiteral("http://127.0.0.1:8080/");
+    settings.userNo = variant == 0 ? QStringLiteral("alice") : QStringLiteral("bob").repeated(200);
+    settings.password = variant == 0 ? QStringLiteral("secret") : QStringLiteral("另一个");
+    settings.autoRun = variant == 1;
+    return saveSettings(path, settings);
 }
 
-bool saveFunctionList(const QString &path, int variant)
+bool saveSampleFunctionList(const QString &path, int variant)
 {
     FunctionList list;
-    for (int n = 1; n <= kFunctionSlots; ++n) {
+    for (int n = 1; n <= FunctionSlotCount; ++n) {
         FunctionEntry &entry = *list.slot(n);
-        entry.Section = QStringLiteral("功能%1").arg(n);
-        entry.Caption = variant == 0 ? QStringLiteral("通知%1").arg(n) : QStringLiteral("公文").repeated(n);
-        entry.Position = variant;
-        entry.Valid = 1;
+        entry.section = QStringLiteral("功能%1").arg(n);
+        entry.caption = variant == 0 ? QStringLiteral("通知%1").arg(n) : QStringLiteral("公文").repeated(n);
+        entry.position = variant;
+        entry.valid = 1;
     }
-    return SaveFunctionCustomization(path, list);
+    return saveFunctionCustomization(path, list);
 }
 
 QByteArray readAll(const QString &path)
@@ -72,8 +72,8 @@ void TestSaveKill::killedSavesLeaveWholeFiles_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<Save>("save");
-    QTest::newRow("settings") << QStringLiteral("sysfile.ini") << Save(saveSettings);
-    QTest::newRow("function list") << QStringLiteral("sysclient.ini") << Save(saveFunctionList);
+    QTest::newRow("settings") << QStringLiteral("sysfile.ini") << Save(saveSampleSettings);
+    QTest::newRow("function list") << QStringLiteral("sysclient.ini") << Save(saveSampleFunctionList);
 }
 
 void TestSaveKill::killedSavesLeaveWholeFiles()
@@ -103,7 +103,7 @@ void TestSaveKill::killedSavesLeaveWholeFiles()
     int kills = 0;
     int leftovers = 0;
     int killedMidSave = 0;
-    while (kills < kKills && elapsed.elapsed() < kTimeBoundMs) {
+    while (kills < KillCount && elapsed.elapsed() < TimeBoundMs) {
         int ready[2];
         QCOMPARE(pipe(ready), 0);
         const pid_t child = fork();

@@ -56,21 +56,21 @@ void TestServerRequests::passwordDigest()
     QFETCH(QString, password);
     QFETCH(QByteArray, digest);
     QFETCH(QByteArray, full);
-    QCOMPARE(PasswordDigest(password), digest);
-    QCOMPARE(FullPasswordDigest(password), full);
+    QCOMPARE(ServerRequests::passwordDigest(password), digest);
+    QCOMPARE(fullPasswordDigest(password), full);
 }
 
 void TestServerRequests::timeStamp()
 {
-    QCOMPARE(TimeStamp(m_now), QByteArray("20240305070809"));
-    QCOMPARE(TimeStamp(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))), QByteArray("20241231235959"));
+    QCOMPARE(ServerRequests::timeStamp(m_now), QByteArray("20240305070809"));
+    QCOMPARE(ServerRequests::timeStamp(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))), QByteArray("20241231235959"));
     QDateTime now = m_now.addMSecs(100);
     Clock::setSource([&now] { return now; });
-    const QByteArray first = TimeStamp();
+    const QByteArray first = ServerRequests::timeStamp();
     now = now.addMSecs(800);
-    QCOMPARE(TimeStamp(), first); // the same second
+    QCOMPARE(ServerRequests::timeStamp(), first); // the same second
     now = now.addMSecs(200);
-    QCOMPARE(TimeStamp(), QByteArray("20240305070810"));
+    QCOMPARE(ServerRequests::timeStamp(), QByteArray("20240305070810"));
 }
 
 void TestServerRequests::loginQuery_data()
@@ -92,20 +92,20 @@ void TestServerRequests::loginQuery()
 {
     QFETCH(QString, userId);
     QFETCH(QByteArray, query);
-    const auto built = LoginQuery(userId, QStringLiteral("abc"), m_now);
+    const auto built = ServerRequests::loginQuery(userId, QStringLiteral("abc"), m_now);
     QCOMPARE(built.value_or(QByteArray()), query);
-    const auto address = BrowserLoginAddress(QStringLiteral("http://oa/"), userId, QStringLiteral("abc"), m_now);
+    const auto address = browserLoginAddress(QStringLiteral("http://oa/"), userId, QStringLiteral("abc"), m_now);
     QCOMPARE(address.value_or(QByteArray()), query.isEmpty() ? QByteArray() : "http://oa/oalogin.jsp?" + query);
 }
 
 void TestServerRequests::addresses()
 {
     const QString server = QStringLiteral("http://oa.example:8080/oa/");
-    QCOMPARE(AccountBody(QStringLiteral("张三"), QString()), QByteArray("Userno=\xd5\xc5\xc8\xfd&Psw=8f00b204e9800998"));
-    QCOMPARE(LoginCheckAddress(server), QByteArray("http://oa.example:8080/oa/SYSTEMFILES/message/checkuser.jsp"));
-    QCOMPARE(MessageCountAddress(server, m_now),
+    QCOMPARE(accountBody(QStringLiteral("张三"), QString()), QByteArray("Userno=\xd5\xc5\xc8\xfd&Psw=8f00b204e9800998"));
+    QCOMPARE(loginCheckAddress(server), QByteArray("http://oa.example:8080/oa/SYSTEMFILES/message/checkuser.jsp"));
+    QCOMPARE(messageCountAddress(server, m_now),
              QByteArray("http://oa.example:8080/oa/SYSTEMFILES/message/checkuserhints.jsp?tempID=20240305070809"));
-    QCOMPARE(MessagePageAddress(server, QStringLiteral("a&b"), QStringLiteral("abc"), m_now),
+    QCOMPARE(messagePageAddress(server, QStringLiteral("a&b"), QStringLiteral("abc"), m_now),
              QByteArray("http://oa.example:8080/oa/SYSTEMFILES/message/getuserhints.jsp?Userno=a&b"
                         "&Psw=900150983cd24fb0d6963f7d28e17f72&tempID=20240305070809"));
 }
@@ -155,7 +155,7 @@ void TestServerRequests::encodedAccount()
     QFETCH(QString, account);
     QFETCH(QString, userNo);
     const QString text = ServerRequests::encodedAddress(
-        MessagePageAddress(QStringLiteral("http://oa.example/"), account, QStringLiteral("abc"), m_now));
+        messagePageAddress(QStringLiteral("http://oa.example/"), account, QStringLiteral("abc"), m_now));
     QCOMPARE(text, QStringLiteral("http://oa.example/SYSTEMFILES/message/getuserhints.jsp?Userno=") + userNo
                        + QStringLiteral("&Psw=900150983cd24fb0d6963f7d28e17f72&tempID=20240305070809"));
     QCOMPARE(QByteArray::fromPercentEncoding(userNo.toLatin1()), Ansi::fromUnicode(account));
@@ -191,7 +191,7 @@ void TestServerRequests::loginAnswer()
     QFETCH(QByteArray, userId);
     QFETCH(QByteArray, userName);
     QFETCH(bool, loggedIn);
-    const LoginAnswer read = ReadLoginAnswer(answer);
+    const LoginAnswer read = readLoginAnswer(answer);
     QCOMPARE(read.refused, refused);
     QCOMPARE(read.userId, userId);
     QCOMPARE(read.userName, userName);
@@ -201,9 +201,9 @@ void TestServerRequests::loginAnswer()
 void TestServerRequests::loginAnswerOfAnyBytes()
 {
     const QByteArray big(1024 * 1024, ';');
-    QCOMPARE(ReadLoginAnswer(big).userName, QByteArray(30, ';'));
-    QCOMPARE(ReadLoginAnswer(QByteArray(1024 * 1024, 'x')).userName.size(), 30);
-    const LoginAnswer fromText = ReadLoginAnswer(QStringLiteral("25;张三"));
+    QCOMPARE(readLoginAnswer(big).userName, QByteArray(30, ';'));
+    QCOMPARE(readLoginAnswer(QByteArray(1024 * 1024, 'x')).userName.size(), 30);
+    const LoginAnswer fromText = readLoginAnswer(QStringLiteral("25;张三"));
     QCOMPARE(fromText.userName, QByteArray("\xd5\xc5\xc8\xfd"));
 }
 
@@ -225,7 +225,7 @@ void TestServerRequests::messageCount()
 {
     QFETCH(QByteArray, answer);
     QFETCH(int, count);
-    const std::optional<int> read = ReadMessageCount(answer);
+    const std::optional<int> read = readMessageCount(answer);
     QCOMPARE(read.value_or(-1), count);
 }
 

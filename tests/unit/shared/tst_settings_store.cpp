@@ -51,10 +51,10 @@ void TestSettingsStore::init()
 void TestSettingsStore::scrambleLayout()
 {
     // Files written by earlier installations carry exactly these digits.
-    QCOMPARE(EncodePassword(QStringLiteral("abc"), 300), QByteArray("940034036038030132134380420350370391311331"));
-    QCOMPARE(EncodePassword(QString(), 300), QByteArray("032034036038030132134310330350370391311331"));
-    QCOMPARE(EncodePassword(QStringLiteral("x"), kMinScrambleKey).size(), 42);
-    QCOMPARE(EncodePassword(QStringLiteral("\u00ff\u00ff\u00ff\u00ff\u00ff\u00ff\u00ff"), kMaxScrambleKey).size(), 42);
+    QCOMPARE(scramblePassword(QStringLiteral("abc"), 300), QByteArray("940034036038030132134380420350370391311331"));
+    QCOMPARE(scramblePassword(QString(), 300), QByteArray("032034036038030132134310330350370391311331"));
+    QCOMPARE(scramblePassword(QStringLiteral("x"), MinScrambleKey).size(), 42);
+    QCOMPARE(scramblePassword(QStringLiteral("\u00ff\u00ff\u00ff\u00ff\u00ff\u00ff\u00ff"), MaxScrambleKey).size(), 42);
 }
 
 void TestSettingsStore::passwordRoundTrip_data()
@@ -75,11 +75,11 @@ void TestSettingsStore::passwordRoundTrip()
     QFETCH(QString, password);
     QFETCH(QString, reloaded);
     AgentSettings saved;
-    saved.Password = password;
-    QVERIFY(SaveSettings(m_path, saved));
+    saved.password = password;
+    QVERIFY(saveSettings(m_path, saved));
     AgentSettings loaded;
-    QVERIFY(LoadSettings(m_path, loaded));
-    QCOMPARE(loaded.Password, reloaded);
+    QVERIFY(loadSettings(m_path, loaded));
+    QCOMPARE(loaded.password, reloaded);
 }
 
 void TestSettingsStore::decodeDamagedText_data()
@@ -87,7 +87,7 @@ void TestSettingsStore::decodeDamagedText_data()
     QTest::addColumn<QByteArray>("scrambled");
     QTest::addColumn<int>("badGroups");
     QTest::addColumn<QByteArray>("decoded");
-    const QByteArray abc = EncodePassword(QStringLiteral("abc"), 300);
+    const QByteArray abc = scramblePassword(QStringLiteral("abc"), 300);
     QTest::newRow("intact") << abc << 0 << QByteArray("abc").leftJustified(14, '\0');
     // Every group repeats the number of the first, which stands for a zero byte.
     QByteArray falling(1, '\0');
@@ -115,7 +115,7 @@ void TestSettingsStore::decodeDamagedText()
     QFETCH(int, badGroups);
     QFETCH(QByteArray, decoded);
     int bad = -1;
-    const QByteArray result = DecodePassword(scrambled, 300, &bad);
+    const QByteArray result = unscramblePassword(scrambled, 300, &bad);
     QCOMPARE(result.size(), 14);
     QCOMPARE(bad, badGroups);
     if (!decoded.isEmpty())
@@ -125,40 +125,40 @@ void TestSettingsStore::decodeDamagedText()
 void TestSettingsStore::saveWritesElevenKeysInOrder()
 {
     AgentSettings s;
-    s.ServerAddress = QStringLiteral("http://oa.example/");
-    s.SystemName = QStringLiteral("协同办公");
-    s.OAName = QStringLiteral("Tandora");
-    s.UserNo = QStringLiteral("alice");
-    s.Password = QStringLiteral("abc");
-    s.AutoRun = true;
-    s.NoPopup = false;
-    s.NoSound = true;
-    s.ShowErrors = false;
-    s.TimeOut = 45;
-    QVERIFY(SaveSettings(m_path, s));
+    s.serverAddress = QStringLiteral("http://oa.example/");
+    s.systemName = QStringLiteral("协同办公");
+    s.oaName = QStringLiteral("Tandora");
+    s.userNo = QStringLiteral("alice");
+    s.password = QStringLiteral("abc");
+    s.autoRun = true;
+    s.noPopup = false;
+    s.noSound = true;
+    s.showErrors = false;
+    s.timeOut = 45;
+    QVERIFY(saveSettings(m_path, s));
     QCOMPARE(readFile(), QByteArray("[system]\r\nServierAdd=http://oa.example/\r\n"
                                     "sysname=\xd0\xad\xcd\xac\xb0\xec\xb9\xab\r\noaname=Tandora\r\n"
                                     "userno=alice\r\npsw=940034036038030132134380420350370391311331\r\n"
                                     "autorun=1\r\nslight=0\r\nnosound=1\r\nErrmsg=0\r\nTimeOut=45\r\nfuns=11\r\n"));
     AgentSettings back;
-    QVERIFY(LoadSettings(m_path, back));
-    QCOMPARE(back.ServerAddress, s.ServerAddress);
-    QCOMPARE(back.SystemName, s.SystemName);
-    QCOMPARE(back.UserNo, s.UserNo);
-    QCOMPARE(back.Password, s.Password);
-    QCOMPARE(back.AutoRun, true);
-    QCOMPARE(back.NoPopup, false);
-    QCOMPARE(back.NoSound, true);
-    QCOMPARE(back.ShowErrors, false);
-    QCOMPARE(back.TimeOut, 45);
+    QVERIFY(loadSettings(m_path, back));
+    QCOMPARE(back.serverAddress, s.serverAddress);
+    QCOMPARE(back.systemName, s.systemName);
+    QCOMPARE(back.userNo, s.userNo);
+    QCOMPARE(back.password, s.password);
+    QCOMPARE(back.autoRun, true);
+    QCOMPARE(back.noPopup, false);
+    QCOMPARE(back.noSound, true);
+    QCOMPARE(back.showErrors, false);
+    QCOMPARE(back.timeOut, 45);
 }
 
 void TestSettingsStore::saveKeepsOtherLinesAndResetsFuns()
 {
     writeFile("; kept\r\n[SYSTEM]\r\nFUNS=11111111111\r\ntimeout=10\r\nextra=1\r\n[other]\r\nx=y\r\n");
     AgentSettings s;
-    s.TimeOut = 45;
-    QVERIFY(SaveSettings(m_path, s));
+    s.timeOut = 45;
+    QVERIFY(saveSettings(m_path, s));
     const QByteArray saved = readFile();
     QVERIFY2(saved.startsWith("; kept\r\n[SYSTEM]\r\nFUNS=11\r\ntimeout=45\r\nextra=1\r\nServierAdd="), saved);
     QVERIFY(saved.endsWith("[other]\r\nx=y\r\n"));
@@ -175,32 +175,32 @@ void TestSettingsStore::utf16FileThatCannotBeKeptStays()
     utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     writeFile(utf16);
     AgentSettings s;
-    s.UserNo = QStringLiteral("bob");
-    QVERIFY(!SaveSettings(m_path, s));
+    s.userNo = QStringLiteral("bob");
+    QVERIFY(!saveSettings(m_path, s));
     QCOMPARE(readFile(), utf16);
 }
 
 void TestSettingsStore::fileIsForItsOwnerAlone()
 {
-    QVERIFY(SaveSettings(m_path, AgentSettings()));
+    QVERIFY(saveSettings(m_path, AgentSettings()));
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
                         | QFileDevice::WriteOther;
     QCOMPARE(QFile::permissions(m_path) & others, QFileDevice::Permissions());
     // A file left readable by others is closed at the next save.
     QVERIFY(QFile::setPermissions(m_path, QFile::permissions(m_path) | QFileDevice::ReadOther));
-    QVERIFY(SaveSettings(m_path, AgentSettings()));
+    QVERIFY(saveSettings(m_path, AgentSettings()));
     QCOMPARE(QFile::permissions(m_path) & others, QFileDevice::Permissions());
 }
 
 void TestSettingsStore::loadMissingFileLeavesFields()
 {
     AgentSettings s;
-    QVERIFY(!LoadSettings(m_path, s));
+    QVERIFY(!loadSettings(m_path, s));
     QVERIFY(!QFile::exists(m_path));
-    QCOMPARE(s.SystemName, QStringLiteral("Pellaro"));
-    QVERIFY(s.ServerAddress.isEmpty());
-    QVERIFY(!s.AutoRun && !s.NoPopup && !s.NoSound && !s.ShowErrors);
-    QCOMPARE(s.TimeOut, 30);
+    QCOMPARE(s.systemName, QStringLiteral("Pellaro"));
+    QVERIFY(s.serverAddress.isEmpty());
+    QVERIFY(!s.autoRun && !s.noPopup && !s.noSound && !s.showErrors);
+    QCOMPARE(s.timeOut, 30);
 }
 
 void TestSettingsStore::loadReadsKeys()
@@ -208,17 +208,17 @@ void TestSettingsStore::loadReadsKeys()
     writeFile("[system]\r\nservieradd=http://10.0.0.1/oa/\r\nsysname=Mine\r\noaname=\xb0\xec\xb9\xab\r\n"
               "userno=\xd5\xc5\xc8\xfd\r\n");
     AgentSettings s;
-    QVERIFY(LoadSettings(m_path, s));
-    QCOMPARE(s.ServerAddress, QStringLiteral("http://10.0.0.1/oa/"));
-    QCOMPARE(s.SystemName, QStringLiteral("Mine"));
-    QCOMPARE(s.OAName, QStringLiteral("办公"));
-    QCOMPARE(s.UserNo, QStringLiteral("张三"));
-    QVERIFY(s.Password.isEmpty());
+    QVERIFY(loadSettings(m_path, s));
+    QCOMPARE(s.serverAddress, QStringLiteral("http://10.0.0.1/oa/"));
+    QCOMPARE(s.systemName, QStringLiteral("Mine"));
+    QCOMPARE(s.oaName, QStringLiteral("办公"));
+    QCOMPARE(s.userNo, QStringLiteral("张三"));
+    QVERIFY(s.password.isEmpty());
 
     QFile::remove(m_path);
     writeFile("[system]\r\nsysname=x\r\n");
-    QVERIFY(LoadSettings(m_path, s));
-    QCOMPARE(s.ServerAddress, DefaultServerAddress());
+    QVERIFY(loadSettings(m_path, s));
+    QCOMPARE(s.serverAddress, defaultServerAddress());
 }
 
 void TestSettingsStore::loadAppliesWrittenBackDefaults_data()
@@ -245,9 +245,9 @@ void TestSettingsStore::loadAppliesWrittenBackDefaults()
     QFETCH(QByteArray, after);
     writeFile(content);
     AgentSettings s;
-    QVERIFY(LoadSettings(m_path, s));
-    QCOMPARE(s.SystemName, systemName);
-    QCOMPARE(s.OAName, oaName);
+    QVERIFY(loadSettings(m_path, s));
+    QCOMPARE(s.systemName, systemName);
+    QCOMPARE(s.oaName, oaName);
     QCOMPARE(readFile(), after);
 }
 
@@ -272,65 +272,65 @@ void TestSettingsStore::optionsAndTimeOut()
     QFETCH(int, timeOut);
     writeFile("[system]\r\nsysname=a\r\noaname=b\r\n" + lines);
     AgentSettings s;
-    QVERIFY(LoadSettings(m_path, s));
-    QCOMPARE(s.AutoRun, options);
-    QCOMPARE(s.NoPopup, options);
-    QCOMPARE(s.NoSound, options);
-    QCOMPARE(s.ShowErrors, options);
-    QCOMPARE(s.TimeOut, timeOut);
+    QVERIFY(loadSettings(m_path, s));
+    QCOMPARE(s.autoRun, options);
+    QCOMPARE(s.noPopup, options);
+    QCOMPARE(s.noSound, options);
+    QCOMPARE(s.showErrors, options);
+    QCOMPARE(s.timeOut, timeOut);
 }
 
 void TestSettingsStore::damagedPasswordIsLoggedWithoutSecret()
 {
-    QByteArray scrambled = EncodePassword(QStringLiteral("abc"), 300);
+    QByteArray scrambled = scramblePassword(QStringLiteral("abc"), 300);
     scrambled[2] = 'z';
     writeFile("[system]\r\npsw=" + scrambled + "\r\n");
     QStringList lines;
     AgentSettings s;
-    QVERIFY(LoadSettings(m_path, s, [&lines](const QString &line) { lines << line; }));
+    QVERIFY(loadSettings(m_path, s, [&lines](const QString &line) { lines << line; }));
     QCOMPARE(lines, QStringList{QStringLiteral("系统函数UNEncStr输入参数解析错误!")});
-    QCOMPARE(s.Password.size(), 3);
+    QCOMPARE(s.password.size(), 3);
 
     lines.clear();
-    writeFile("[system]\r\npsw=" + EncodePassword(QStringLiteral("abc"), 300) + "\r\n");
-    QVERIFY(LoadSettings(m_path, s, [&lines](const QString &line) { lines << line; }));
+    writeFile("[system]\r\npsw=" + scramblePassword(QStringLiteral("abc"), 300) + "\r\n");
+    QVERIFY(loadSettings(m_path, s, [&lines](const QString &line) { lines << line; }));
     QVERIFY(lines.isEmpty());
-    QCOMPARE(s.Password, QStringLiteral("abc"));
+    QCOMPARE(s.password, QStringLiteral("abc"));
 }
 
 void TestSettingsStore::scrambleKeyFromTheFile()
 {
-    writeFile("[system]\r\npswkey=123\r\npsw=" + EncodePassword(QStringLiteral("abc"), 123) + "\r\n");
+    writeFile("[system]\r\npswkey=123\r\npsw=" + scramblePassword(QStringLiteral("abc"), 123) + "\r\n");
     AgentSettings s;
-    QVERIFY(LoadSettings(m_path, s));
-    QCOMPARE(s.ScrambleKey, 123);
-    QCOMPARE(s.Password, QStringLiteral("abc"));
-    QVERIFY(SaveSettings(m_path, s));
-    QVERIFY(readFile().contains("psw=" + EncodePassword(QStringLiteral("abc"), 123)));
+    QVERIFY(loadSettings(m_path, s));
+    QCOMPARE(s.scrambleKey, 123);
+    QCOMPARE(s.password, QStringLiteral("abc"));
+    QVERIFY(saveSettings(m_path, s));
+    QVERIFY(readFile().contains("psw=" + scramblePassword(QStringLiteral("abc"), 123)));
     QVERIFY(readFile().contains("pswkey=123"));
 
     // A key that would break the three-digit groups is not taken.
     writeFile("[system]\r\npswkey=900\r\n");
-    QVERIFY(LoadSettings(m_path, s));
-    QCOMPARE(s.ScrambleKey, kDefaultScrambleKey);
+    QVERIFY(loadSettings(m_path, s));
+    QCOMPARE(s.scrambleKey, DefaultScrambleKey);
 }
 
 void TestSettingsStore::clearStoredAccount()
 {
     AgentSettings s;
-    s.UserNo = QStringLiteral("alice");
-    s.Password = QStringLiteral("abc");
-    s.AutoRun = true;
-    QVERIFY(SaveSettings(m_path, s));
-    QVERIFY(ClearStoredAccount(m_path));
+    s.userNo = QStringLiteral("alice");
+    s.password = QStringLiteral("abc");
+    s.autoRun = true;
+    QVERIFY(saveSettings(m_path, s));
+    QVERIFY(::clearStoredAccount(m_path));
     IniFile ini(m_path);
     QVERIFY(ini.hasKey("system", "userno"));
     QCOMPARE(ini.readString("system", "userno", "x"), QByteArray());
     QCOMPARE(ini.readString("system", "psw", "x"), QByteArray());
     QCOMPARE(ini.readString("system", "autorun"), QByteArray("0"));
     AgentSettings back;
-    QVERIFY(LoadSettings(m_path, back));
-    QVERIFY(back.UserNo.isEmpty() && back.Password.isEmpty() && !back.AutoRun);
+    QVERIFY(loadSettings(m_path, back));
+    QVERIFY(back.userNo.isEmpty() && back.password.isEmpty() && !back.autoRun);
 }
 
 void TestSettingsStore::badFilesGiveDefaults_data()
@@ -352,22 +352,22 @@ void TestSettingsStore::badFilesGiveDefaults()
     QFETCH(QByteArray, content);
     writeFile(content);
     AgentSettings s;
-    QVERIFY(LoadSettings(m_path, s, [](const QString &) {}));
-    QVERIFY(!s.SystemName.isEmpty());
-    QVERIFY(s.UserNo.size() <= 2047);
-    QVERIFY(s.TimeOut == 30 || s.TimeOut == 9);
-    QVERIFY(SaveSettings(m_path, s));
+    QVERIFY(loadSettings(m_path, s, [](const QString &) {}));
+    QVERIFY(!s.systemName.isEmpty());
+    QVERIFY(s.userNo.size() <= 2047);
+    QVERIFY(s.timeOut == 30 || s.timeOut == 9);
+    QVERIFY(saveSettings(m_path, s));
     AgentSettings again;
-    QVERIFY(LoadSettings(m_path, again));
-    QCOMPARE(again.UserNo, s.UserNo);
-    QCOMPARE(again.Password, s.Password.left(14));
+    QVERIFY(loadSettings(m_path, again));
+    QCOMPARE(again.userNo, s.userNo);
+    QCOMPARE(again.password, s.password.left(14));
 }
 
 void TestSettingsStore::iif()
 {
-    QCOMPARE(Iif(true, QByteArray("1"), QByteArray("0")), QByteArray("1"));
-    QCOMPARE(Iif(false, QByteArray("1"), QByteArray("0")), QByteArray("0"));
-    QCOMPARE(Iif(false, 3, 4), 4);
+    QCOMPARE(choose(true, QByteArray("1"), QByteArray("0")), QByteArray("1"));
+    QCOMPARE(choose(false, QByteArray("1"), QByteArray("0")), QByteArray("0"));
+    QCOMPARE(choose(false, 3, 4), 4);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -47,23 +47,23 @@ void TestTextFile::readTextFile()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, text);
-    QCOMPARE(ReadTextFile(write(bytes)).value_or("<failed>"), text);
+    QCOMPARE(::readTextFile(write(bytes)).value_or("<failed>"), text);
 }
 
 void TestTextFile::readWholeFile()
 {
     const QByteArray bytes("\r\n a\x1A\nb\0", 8);
-    QCOMPARE(ReadWholeFile(write(bytes)).value_or("<failed>"), bytes);
+    QCOMPARE(::readWholeFile(write(bytes)).value_or("<failed>"), bytes);
     const QByteArray big(3 * 1024 * 1024, 'x');
-    QCOMPARE(ReadWholeFile(write(big))->size(), big.size());
-    QCOMPARE(ReadTextFile(write(big))->size(), big.size());
+    QCOMPARE(::readWholeFile(write(big))->size(), big.size());
+    QCOMPARE(::readTextFile(write(big))->size(), big.size());
 }
 
 void TestTextFile::missingFile()
 {
-    QVERIFY(!ReadTextFile(m_dir.filePath(QStringLiteral("none.html"))));
-    QVERIFY(!ReadWholeFile(m_dir.filePath(QStringLiteral("none.html"))));
-    QVERIFY(!ReadWholeFile(m_dir.path())); // a directory
+    QVERIFY(!::readTextFile(m_dir.filePath(QStringLiteral("none.html"))));
+    QVERIFY(!::readWholeFile(m_dir.filePath(QStringLiteral("none.html"))));
+    QVERIFY(!::readWholeFile(m_dir.path())); // a directory
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)
