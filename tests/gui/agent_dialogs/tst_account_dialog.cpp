@@ -133,7 +133,7 @@ void TestAccountDialog::showingFillsTheControls()
     QCOMPARE(dialog.passwordEdit->text(), s.password);
     QCOMPARE(dialog.passwordEdit->echoMode(), QLineEdit::Password);
     // One "*" per character, as the user sees it.
-    QCOMPARE(dialog.passwordEdit->displayText(), QString(s.Password.size(), QLatin1Char('*')));
+    QCOMPARE(dialog.passwordEdit->displayText(), QString(s.password.size(), QLatin1Char('*')));
     QVERIFY(dialog.autoRunBox->isChecked());
     QVERIFY(!dialog.noPopupBox->isChecked());
     QVERIFY(dialog.noSoundBox->isChecked());
