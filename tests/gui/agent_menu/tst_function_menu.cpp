@@ -11,6 +11,7 @@
 #include "agent_window.h"
 #include "notice_box.h"
 #include "shell_services.h"
+#include "window_frame.h"
 #include "work_area.h"
 
 #include <QAction>
@@ -108,6 +109,7 @@ private:
     QList<Shell::Request> m_requests;
     QList<QString> m_notices;
     QList<QPoint> m_noticePlaces;
+    QList<QSize> m_noticeFrames;
 };
 
 void TestFunctionMenu::initTestCase()
@@ -130,9 +132,11 @@ void TestFunctionMenu::init()
     AppMessageBox::clearShownBoxes();
     m_notices.clear();
     m_noticePlaces.clear();
+    m_noticeFrames.clear();
     NoticeBox::setShownHook([this](NoticeBox &box) {
         m_notices << box.textLabel->text();
         m_noticePlaces << box.pos();
+        m_noticeFrames << WindowFrame::size(&box);
         box.singleOkButton->click();
     });
 
@@ -418,9 +422,8 @@ void TestFunctionMenu::loginGuardStopsWhileUnreachable()
         return;
     }
     QCOMPARE(m_notices, QList<QString>({QStringLiteral("当前OA登录地址不通畅！无法访问！")}));
-    // The clicked item is the sender: the box sits at the bottom right of the work area.
-    QCOMPARE(m_noticePlaces.first(),
-             noticePosition(QSize(1024, 738), QSize(NoticeBox::ClientWidth, NoticeBox::ClientHeight), true));
+    // The clicked item is the sender: the box's frame sits at the bottom right of the work area.
+    QCOMPARE(m_noticePlaces.first(), noticePosition(QSize(1024, 738), m_noticeFrames.first(), true));
 }
 
 void TestFunctionMenu::loginGuardStopsWithoutUser()
@@ -475,8 +478,10 @@ void TestFunctionMenu::dialogsOpenAtTheScreenCorner_data()
     QTest::addColumn<QString>("className");
     QTest::addColumn<int>("right");  // screen width - the box's right edge position
     QTest::addColumn<int>("bottom"); // screen height - the box's bottom edge position
-    QTest::newRow("About") << "aboutItem" << "AboutBox" << 10 << 30;
-    QTest::newRow("function customization") << "customizeItem" << "FunctionSetupDialog" << -2 << 15;
+    // Whether the whole frame is then moved into the work area.
+    QTest::addColumn<bool>("keptInWorkArea");
+    QTest::newRow("About") << "aboutItem" << "AboutBox" << 10 << 30 << false;
+    QTest::newRow("function customization") << "customizeItem" << "FunctionSetupDialog" << -2 << 15 << true;
 }
 
 void TestFunctionMenu::dialogsOpenAtTheScreenCorner()
@@ -485,6 +490,7 @@ void TestFunctionMenu::dialogsOpenAtTheScreenCorner()
     QFETCH(QString, className);
     QFETCH(int, right);
     QFETCH(int, bottom);
+    QFETCH(bool, keptInWorkArea);
     writeList(listFile("FunDefine=1\r\n", Slots{{1, "通知公告", 0, 1}}));
     QVERIFY(m_agent->loadFunctionList());
 
@@ -500,7 +506,7 @@ void TestFunctionMenu::dialogsOpenAtTheScreenCorner()
             return;
         seen = QString::fromLatin1(modal->metaObject()->className());
         place = modal->pos();
-        size = modal->size();
+        size = keptInWorkArea ? WindowFrame::size(modal) : modal->size();
         modal->close();
         probe.stop();
     });
@@ -508,7 +514,8 @@ void TestFunctionMenu::dialogsOpenAtTheScreenCorner()
     action(item)->trigger();
     QCOMPARE(seen, className);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(place, QPoint(screen.width() - size.width() - right, screen.height() - size.height() - bottom));
+    const QPoint corner(screen.width() - size.width() - right, screen.height() - size.height() - bottom);
+    QCOMPARE(place, keptInWorkArea ? WindowFrame::insideArea(corner, size, WorkArea::rect()) : corner);
 }
 
 QTEST_MAIN(TestFunctionMenu)
