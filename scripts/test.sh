@@ -14,8 +14,10 @@ echo "test: built in $((SECONDS - start)) s"
 
 run_tests() {
   local phase=$SECONDS
-  (cd "$1" && "$here/scripts/with-desktop.sh" ctest --output-on-failure -j"${TEST_JOBS:-2}" "${@:2}")
+  local result=0
+  (cd "$1" && "$here/scripts/with-desktop.sh" ctest --output-on-failure -j"${TEST_JOBS:-2}" "${@:2}") || result=$?
   echo "test: $1 tested in $((SECONDS - phase)) s"
+  return $result
 }
 
 status=0
