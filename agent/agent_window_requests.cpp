@@ -24,9 +24,6 @@ double secondsSince(const QDateTime &start)
     return start.msecsTo(Clock::now()) / 1000.0;
 }
 
-// The one header line of the form post; it ends in LF CR, as the agent always sent it.
-const QByteArray FormHeader = QByteArrayLiteral("Content-Type: application/x-www-form-urlencoded\n\r");
-
 // A count answer may be a whole error page; the log keeps a readable head of it.
 constexpr int LoggedAnswerChars = 200;
 
@@ -41,44 +38,20 @@ bool AgentWindow::postAndReadText(const QString &url, const QByteArray &data, QS
 {
     const QDateTime start = Clock::now();
     std::unique_ptr<PageRequest> request(new PageRequest(this));
-    Browser *browser = request->browser;
-    browser->navigate(url, data, FormHeader);
-
-    // Waits in a local event loop: timers, tray clicks and bus requests keep being served,
-    // and the processor idles until the page or the time limit comes.
     const int limitMs = m_settings.timeOut > 0 ? m_settings.timeOut * 1000 : 0;
-    if (browser->isBusy() && limitMs > 0)
-        ::waitUntil([browser] { return !browser->isBusy(); }, limitMs);
-    if (browser->isBusy()) {
+    const PageRequest::Answer answer = request->postForm(url, data, limitMs, text);
+    request.reset();
+    releaseFreedHeap();
+    if (answer == PageRequest::Answer::TimedOut) {
         timersOn();
         // The callers that set Busy do not come back to clear it; left set, it would
         // refuse the tray menu until some later request ended.
         busy = false;
-        text.clear();
         logError(QStringLiteral("访问超时了！终止！"));
-        qCInfo(lcRequests) << "time-out after" << m_settings.timeOut << "s:" << url;
-        request.reset();
-        releaseFreedHeap();
         throw SilentAbort();
     }
-
-    bool ok = false;
-    if (request->answeredWithError()) {
-        // An error page is no text of the page asked for: its words would become the
-        // user name or a count.
-        text.clear();
-        qCInfo(lcRequests) << "HTTP" << request->httpStatus() << "from" << url;
-    } else if (browser->hasDocument()) {
-        text = browser->bodyText();
-        ok = true;
-    } else {
-        text.clear();
-        qCInfo(lcRequests) << "no page:" << url << browser->errorString();
-    }
-    request.reset();
-    releaseFreedHeap();
     addSpeedSample(secondsSince(start));
-    return ok;
+    return answer == PageRequest::Answer::Text;
 }
 
 bool AgentWindow::isServerReachable(const QString &address)

@@ -25,6 +25,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcFunctionSetup, "nimbra.funsetup")
 
 namespace {
@@ -211,6 +213,11 @@ void FunctionSetupDialog::reloadGrid()
             setRow(i, rows[i]);
             QCoreApplication::processEvents();
         }
+        // Section names are longer than the name column's 60 pixels in a desktop font; the
+        // column grows so none is cut, as the window has room beside the four columns.
+        const int nameWidth = grid->columnWidth(0);
+        grid->resizeColumnToContents(0);
+        grid->setColumnWidth(0, std::max(nameWidth, grid->columnWidth(0)));
     }
     QApplication::restoreOverrideCursor();
 }

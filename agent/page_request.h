@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class Browser;
 class LightBrowser;
@@ -22,6 +23,13 @@ public:
     // to the request, whatever text it shows.
     bool answeredWithError() const;
     int httpStatus() const;
+
+    enum class Answer { Text, NoText, TimedOut };
+    // Posts the form body (GBK bytes) and waits at most limitMs (none for 0) in a local event
+    // loop, so timers, tray clicks and bus requests keep being served while the processor
+    // idles. text is the page's text for Answer::Text and empty otherwise: an error page
+    // is no answer, its words would become a user name or a count.
+    Answer postForm(const QString &url, const QByteArray &data, int limitMs, QString &text);
 
 private:
     LightBrowser *m_engine = nullptr;

@@ -15,6 +15,7 @@
 #include "server_requests.h"
 #include "skivara_log.h"
 #include "start_address.h"
+#include "window_placement.h"
 
 #include <QGuiApplication>
 #include <QProgressBar>
@@ -37,10 +38,8 @@ SkivaraWindow::SkivaraWindow(Browser *browser, const LaunchCode &code,
     // Three quarters of the screen's width and four fifths of its height, centred.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        const int width = area.width() * 3 / 4;
-        const int height = area.height() * 4 / 5;
-        resize(width, height);
-        move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
+        resize(area.width() * 3 / 4, area.height() * 4 / 5);
+        WindowPlacement::placeCentred(this);
     }
 
     // The progress of a file's conversion and upload, beside the panels while they run.

@@ -14,18 +14,17 @@
 #include "office_converter.h"
 #include "quillet_log.h"
 #include "quillet_mode.h"
+#include "window_placement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -86,10 +85,7 @@ QuilletWindow::QuilletWindow(Browser *browser, int mode, const QString &document
     });
 
     resize(718, 449);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    WindowPlacement::placeCentred(this);
 }
 
 QuilletWindow::~QuilletWindow()

@@ -3,9 +3,8 @@
 #include "browser.h"
 #include "bus_classes.h"
 #include "lumeno_log.h"
+#include "window_placement.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 
 LumenoWindow::LumenoWindow(Browser *browser, const ViewerArguments &arguments, QWidget *parent)
@@ -16,10 +15,7 @@ LumenoWindow::LumenoWindow(Browser *browser, const ViewerArguments &arguments, Q
 
     // A fixed size, centred on the desktop.
     resize(711, 522);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - 711) / 2, area.y() + (area.height() - 522) / 2);
-    }
+    WindowPlacement::placeCentred(this);
 }
 
 void LumenoWindow::showEvent(QShowEvent *event)

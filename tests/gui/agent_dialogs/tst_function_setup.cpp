@@ -141,9 +141,14 @@ void TestFunctionSetup::showsTheListInTheGrid()
     QCOMPARE(dialog.grid->columnCount(), 4);
     QCOMPARE(dialog.grid->horizontalHeaderItem(2)->text(), QStringLiteral("是否显示"));
     QCOMPARE(dialog.grid->columnWidth(1), 130);
+    QVERIFY(dialog.grid->columnWidth(0) >= 60);
     QStringList shown;
-    for (const FunctionGridRow& r : dialog.gridRows())
+    for (const FunctionGridRow& r : dialog.gridRows()) {
         shown.append(QStringList{r.section, r.caption, r.valid, r.position}.join(QLatin1Char('|')));
+        // No section name is cut in the name column.
+        QVERIFY2(dialog.grid->fontMetrics().horizontalAdvance(r.section) < dialog.grid->columnWidth(0),
+                 qPrintable(r.section));
+    }
     QCOMPARE(shown, rows);
     for (int r = 0; r < editable.size(); ++r) {
         QVERIFY(!(dialog.grid->item(r, 0)->flags() & Qt::ItemIsEditable));
