@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace WindowPlacement {
 
 namespace {
@@ -31,8 +33,9 @@ bool isTaken(const QRect &window, const QList<QRect> &taken)
 
 QPoint cascadedCentre(const QSize &size, const QRect &area, const QList<QRect> &taken)
 {
-    QPoint corner(area.x() + (area.width() - size.width()) / 2,
-                  area.y() + (area.height() - size.height()) / 2);
+    // A window larger than the area keeps its title bar on the screen, where it can be moved.
+    QPoint corner(area.x() + std::max(0, (area.width() - size.width()) / 2),
+                  area.y() + std::max(0, (area.height() - size.height()) / 2));
     // Two steps per window at most, one for its corner and one for its centre: there cannot
     // be more windows in the way.
     for (int i = 0; i <= 2 * taken.size() && isTaken(QRect(corner, size), taken); ++i) {
@@ -88,7 +91,12 @@ void placeCentred(QWidget *window)
     QList<QRect> taken;
     for (const QRect &frame : takenFrames())
         taken.append(QRectF(QPointF(frame.topLeft()) / ratio, QSizeF(frame.size()) / ratio).toRect());
-    window->move(cascadedCentre(window->size(), screen->availableGeometry(), taken));
+    const QRect area = screen->availableGeometry();
+    // A window made for a larger screen (or a large scale factor) shrinks to the free area, as
+    // far as its layout allows.
+    if (window->width() > area.width() || window->height() > area.height())
+        window->resize(window->size().boundedTo(area.size()).expandedTo(window->minimumSizeHint()));
+    window->move(cascadedCentre(window->size(), area, taken));
 }
 
 } // namespace WindowPlacement

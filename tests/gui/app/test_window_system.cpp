@@ -52,6 +52,7 @@ private slots:
                                                      << QPoint(370, 218);
         QTest::newRow("smaller window centred there") << size << QList<QRect>{QRect(490, 288, 302, 224)}
                                                       << QPoint(370, 218);
+        QTest::newRow("larger than the area") << QSize(1400, 900) << QList<QRect>{} << QPoint(0, 0);
         QTest::newRow("cascade leaves the area") << QSize(1200, 700)
                                                  << QList<QRect>{QRect(40, 38, 1200, 700), QRect(70, 68, 1200, 700)}
                                                  << QPoint(0, 0);
