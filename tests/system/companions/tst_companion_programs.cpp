@@ -10,7 +10,7 @@
 #include "printed_number.h"
 #include "private_bus_main.h"
 #include "program_run.h"
-#include "server_window_title.h"
+#include "desktop_windows.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -47,7 +47,7 @@ quint32 windowTitled(const ProgramRun &program, const QString &caption, int time
 {
     const QDeadlineTimer deadline(timeoutMs);
     quint32 window = 0;
-    while ((window = ServerWindows::findByTitle(program.pid(), caption)) == 0 && !deadline.hasExpired())
+    while ((window = DesktopWindows::findByTitle(program.pid(), caption)) == 0 && !deadline.hasExpired())
         waitFor(200);
     return window;
 }

@@ -11,7 +11,6 @@
 #include "desk_bus.h"
 #include "event_wait.h"
 #include "private_bus_main.h"
-#include "server_window_title.h"
 #include "stand_in_agent.h"
 #include "web_browser.h"
 
@@ -162,7 +161,7 @@ private slots:
         QVERIFY(form.isClockRunning());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_COMPARE(ServerWindows::title(quint32(form.winId())), std::optional<QString>(form.windowTitle()));
+        QTRY_COMPARE(DesktopWindows::title(quint32(form.winId())), std::optional<QString>(form.windowTitle()));
         // Framed by the window manager, the whole window lies inside the work area.
         DesktopWindows::Window shown;
         QVERIFY(QTest::qWaitFor([&] {

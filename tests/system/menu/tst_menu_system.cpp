@@ -4,7 +4,7 @@
 // an item chosen with the keyboard, as a user would.
 #include "agent_fixture.h"
 #include "demo_server.h"
-#include "server_window_title.h"
+#include "desktop_windows.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -158,11 +158,11 @@ void TestMenuSystem::directLoginWithoutSkivaraNamesTheApplication()
     QFile::remove(m_agent.directory() + QStringLiteral("Skivara"));
     QVERIFY(chooseFromTrayMenu(DirectLogin));
     quint32 box = 0;
-    QVERIFY(QTest::qWaitFor([&] { return (box = ServerWindows::findByTitle(m_agent.pid(), QStringLiteral("Pellaro"))) != 0; },
+    QVERIFY(QTest::qWaitFor([&] { return (box = DesktopWindows::findByTitle(m_agent.pid(), QStringLiteral("Pellaro"))) != 0; },
                             15000));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box)});
     AgentFixture::typeKeys({QStringLiteral("Return")});
-    QVERIFY(QTest::qWaitFor([&] { return ServerWindows::findByTitle(m_agent.pid(), QStringLiteral("Pellaro")) == 0; },
+    QVERIFY(QTest::qWaitFor([&] { return DesktopWindows::findByTitle(m_agent.pid(), QStringLiteral("Pellaro")) == 0; },
                             10000));
 }
 

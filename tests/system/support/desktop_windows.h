@@ -9,6 +9,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QString>
+#include <optional>
 
 namespace DesktopWindows {
 
@@ -30,6 +31,12 @@ Window window(unsigned long long id);
 QStringList windowsOf(qint64 pid, const QString &titlePattern = {});
 // The first of them that is mapped; found is false when there is none.
 Window viewableWindowOf(qint64 pid, const QString &titlePattern = {});
+
+// The title of the X window with that id, its _NET_WM_NAME as the X server holds it;
+// nullopt when the window or its title is not there (yet). An empty title is an empty text.
+std::optional<QString> title(quint32 windowId);
+// The first mapped window of the process whose title is exactly that text; 0 when none.
+quint32 findByTitle(qint64 pid, const QString &title);
 
 // Makes the window the active one and types the keys into it (xdotool key syntax).
 // Alt+F4 goes to the window manager, which asks the active window to close, as its title

@@ -1,4 +1,6 @@
-#include "server_window_title.h"
+// The title a window shows, read from the X server itself, so that a test checks what the
+// window manager draws rather than what the program believes its title is.
+#include "desktop_windows.h"
 
 #include <xcb/xcb.h>
 
@@ -6,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-namespace ServerWindows {
+namespace DesktopWindows {
 
 namespace {
 
@@ -41,25 +43,6 @@ std::optional<QByteArray> property(xcb_connection_t *c, xcb_window_t window, xcb
                       xcb_get_property_value_length(reply.get()));
 }
 
-void collect(xcb_connection_t *c, xcb_window_t window, xcb_atom_t pidAtom, qint64 pid,
-             QList<quint32> &found)
-{
-    const std::optional<QByteArray> value = property(c, window, pidAtom, XCB_ATOM_CARDINAL);
-    if (value && value->size() == 4 && *reinterpret_cast<const quint32 *>(value->constData()) == pid) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr), &std::free);
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-            found.append(window);
-    }
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr),
-                                       &std::free);
-    if (!tree)
-        return;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
-        collect(c, children[i], pidAtom, pid, found);
-}
-
 } // namespace
 
 std::optional<QString> title(quint32 windowId)
@@ -74,24 +57,15 @@ std::optional<QString> title(quint32 windowId)
     return QString::fromUtf8(*value);
 }
 
-QList<quint32> windowsOf(qint64 pid)
-{
-    Connection c;
-    QList<quint32> found;
-    if (!c.ok())
-        return found;
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c.handle)).data;
-    collect(c.handle, screen->root, atom(c.handle, "_NET_WM_PID"), pid, found);
-    return found;
-}
-
 quint32 findByTitle(qint64 pid, const QString &wanted)
 {
-    for (quint32 window : windowsOf(pid)) {
-        if (title(window) == wanted)
-            return window;
+    for (const QString &id : windowsOf(pid)) {
+        bool ok = false;
+        const quint32 number = id.toUInt(&ok);
+        if (ok && title(number) == wanted && window(id).viewable)
+            return number;
     }
     return 0;
 }
 
-} // namespace ServerWindows
+} // namespace DesktopWindows
