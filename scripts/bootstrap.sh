@@ -46,7 +46,7 @@ configure_and_build() {
 configure_and_build "${BUILD_DIR:-$here/build}"
 
 # The sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer, with the
-# fuzz harnesses) in a folder of its own, when asked for: scripts/test.sh asks in CI.
+# fuzz harnesses) in a folder of its own, when asked for: scripts/test.sh asks for it.
 if [ "${SANITIZE:-0}" = 1 ]; then
   CC=clang CXX=clang++ configure_and_build "${SANITIZE_BUILD_DIR:-$here/build-asan}" \
     -DPELLARO_SANITIZE=ON -DPELLARO_FUZZ=ON

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS] [HARNESS...]: runs the fuzz harnesses of the sanitizer build
-# (built by SANITIZE=1 scripts/bootstrap.sh, or by scripts/test.sh in CI) for
+# (built by scripts/test.sh, or by SANITIZE=1 scripts/bootstrap.sh) for
 # SECONDS each (default 300) and prints, per harness, the executions and what it
 # found. New inputs join build-asan/fuzz/corpus/<harness>; a crash, leak, time-out
 # or memory overrun is written to build-asan/fuzz/findings/ and belongs, once

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (unit, GUI and system) in one CTest run.
-# With SANITIZE=1 it then does the same once more in the sanitizer build (build-asan:
-# AddressSanitizer and UndefinedBehaviorSanitizer), which also runs each fuzz harness for a
-# few seconds. CI leaves it out until that pass has run green on the whole suite.
-# Arguments go to both CTest runs.
+# Installs what is missing, builds, and runs every test (unit, GUI and system) in one CTest run,
+# then does the same once more in the sanitizer build (build-asan: AddressSanitizer and
+# UndefinedBehaviorSanitizer), which also runs each fuzz harness for a few seconds.
+# SANITIZE=0 leaves the sanitizer build out. Arguments go to both CTest runs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-SANITIZE=${SANITIZE:-0}
+SANITIZE=${SANITIZE:-1}
 export SANITIZE
 start=$SECONDS
 bash "$here/scripts/bootstrap.sh"
