@@ -5,6 +5,7 @@
 #include "agent_fixture.h"
 #include "demo_server.h"
 #include "desktop_windows.h"
+#include "memory_watchdog.h"
 
 #include <QFile>
 #include <QProcess>
@@ -252,7 +253,9 @@ void TestAgentDesktop::watchdogCountsTheAgentsOwnMemory_data()
 {
     QTest::addColumn<int>("heldMB");
     QTest::newRow("GTK theme alone: no restart") << 0;
-    QTest::newRow("60 MB held: one restart, then no second within minutes") << 60;
+    // 10 MB over the limit of the build (the sanitizer build allows more).
+    QTest::newRow("over the limit: one restart, then no second within minutes")
+        << int(MemoryWatchdog::LimitMB) + 10;
 }
 
 void TestAgentDesktop::watchdogCountsTheAgentsOwnMemory()
@@ -280,7 +283,7 @@ void TestAgentDesktop::watchdogCountsTheAgentsOwnMemory()
         QCOMPARE(agent.errorCount(QStringLiteral("内存占用过大")), 0);
         const double own = statusMB(first, "RssAnon") + statusMB(first, "RssShmem");
         qInfo("resident %.1f MB, own %.1f MB", statusMB(first, "VmRSS"), own);
-        QVERIFY(own < 50.0);
+        QVERIFY(own < MemoryWatchdog::LimitMB);
         return;
     }
 

@@ -183,7 +183,8 @@ void TestAgentLogic::watchdogThreshold()
 
 void TestAgentLogic::watchdogWaitsMinutesBetweenRestarts()
 {
-    MemoryWatchdog w([] { return std::optional<qint64>(qint64(60) * 1024 * 1024); });
+    // 10 MB over the limit, whichever limit the build has.
+    MemoryWatchdog w([] { return std::optional<qint64>(qint64(MemoryWatchdog::LimitMB + 10) * 1024 * 1024); });
     const qint64 restartedAt = 10000;
     w.setPreviousRestart(restartedAt);
     // Over the limit a moment after the previous restart: reported once, then quiet.
