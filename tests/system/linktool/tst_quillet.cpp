@@ -10,6 +10,7 @@
 #include "browser.h"
 #include "bus_classes.h"
 #include "clock.h"
+#include "closed_port.h"
 #include "demo_server.h"
 #include "desk_bus.h"
 #include "desk_window.h"
@@ -37,7 +38,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -751,11 +751,10 @@ void TestQuillet::shortcutMenu()
     QFETCH(QString, box);
 
     CredentialReply values = reply();
+    const ClosedPort closed;
     if (login == "unreachable") {
-        // A port nobody listens on: taken and given back at once.
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        values.serverAddress = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+        QVERIFY(closed.port() != 0);
+        values.serverAddress = closed.address();
     }
     if (login == "no user id")
         values.userId.clear();

@@ -5,6 +5,7 @@
 #include "ansi_text.h"
 #include "attachment_upload.h"
 #include "clock.h"
+#include "closed_port.h"
 #include "demo_server.h"
 #include "server_requests.h"
 #include "user_folder.h"
@@ -264,12 +265,10 @@ void TestAttachmentUpload::postFails()
 
 void TestAttachmentUpload::serverDown()
 {
-    DemoServer gone;
-    QVERIFY2(gone.start(), qPrintable(gone.errorString()));
-    const QString address = gone.baseAddress();
-    QVERIFY(gone.stop());
+    const ClosedPort gone;
+    QVERIFY(gone.port() != 0);
     UploadRequest up = request(DocsFolder + "/sample.doc");
-    up.serverAddress = address;
+    up.serverAddress = gone.address();
 
     const UploadResult result = uploadAttachment(up);
     QCOMPARE(result.failure, UploadResult::Failure::PostFailed);
