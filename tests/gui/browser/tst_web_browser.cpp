@@ -217,7 +217,8 @@ void TestWebBrowser::downloadLandsInDownloadFolder()
     browser.widget()->show();
     QSignalSpy finished(WebDownloads::instance(), &WebDownloads::downloadFinished);
     QVERIFY(load(browser, url));
-    QVERIFY(finished.wait(30000));
+    // The download may end while the page is still loading: the spy has it then already.
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 30000);
     QCOMPARE(finished.at(0).at(0).toString(), QDir(folder).filePath(QStringLiteral("report.bin")));
     QVERIFY(finished.at(0).at(1).toBool());
     QFile saved(QDir(folder).filePath(QStringLiteral("report.bin")));
@@ -227,7 +228,7 @@ void TestWebBrowser::downloadLandsInDownloadFolder()
 
     // The same file again does not overwrite the first.
     browser.reload();
-    QVERIFY(finished.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 2, 30000);
     QCOMPARE(finished.at(1).at(0).toString(), QDir(folder).filePath(QStringLiteral("report (1).bin")));
     QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("report (1).bin"))));
     DownloadProgressWindow::instance()->close();
