@@ -326,6 +326,9 @@ QString InstalledPackageTest::windowNamed(qint64 pid, const QString &name)
 
 void InstalledPackageTest::typeInto(const QString &window, int x, int y, const QString &text)
 {
+    // Typed keys go to the window that has the keyboard: the dialog must be the active one
+    // (on a busy desktop the window manager may not have activated it yet).
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
              QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
     xdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+a")});
@@ -359,12 +362,13 @@ void InstalledPackageTest::installedAgentFromEmptyHome()
     typeInto(dialog, 199, 30, server.baseAddress());
     typeInto(dialog, 150, 56, QStringLiteral("demo"));
     typeInto(dialog, 150, 82, QStringLiteral("demo"));
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog});
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), dialog, QStringLiteral("121"),
              QStringLiteral("160"), QStringLiteral("click"), QStringLiteral("1")});
 
     // Logged in: the account check, then the first poll for messages.
-    QTRY_VERIFY_WITH_TIMEOUT(server.received(QStringLiteral("checkuserhints.jsp")).contains("Userno=demo"),
-                             60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(server.received(QStringLiteral("checkuserhints.jsp")).contains("Userno=demo"),
+                              agent->readAll().constData(), 60000);
     QVERIFY(server.received(QStringLiteral("checkuser.jsp")).contains("Userno=demo"));
 
     // The agent's files are the user's, in the user's own data folder.
