@@ -15,8 +15,6 @@
 #include <QTimer>
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcRequests, "nimbra.requests")
-
 namespace {
 
 double secondsSince(const QDateTime &start)

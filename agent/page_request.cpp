@@ -3,9 +3,7 @@
 #include "event_wait.h"
 #include "light_browser.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcPageRequest, "nimbra.requests")
+Q_LOGGING_CATEGORY(lcRequests, "nimbra.requests")
 
 namespace {
 
@@ -44,15 +42,15 @@ PageRequest::Answer PageRequest::postForm(const QString &url, const QByteArray &
     if (browser->isBusy() && limitMs > 0)
         ::waitUntil([this] { return !browser->isBusy(); }, limitMs);
     if (browser->isBusy()) {
-        qCInfo(lcPageRequest) << "time-out after" << limitMs << "ms:" << url;
+        qCInfo(lcRequests) << "time-out after" << limitMs << "ms:" << url;
         return Answer::TimedOut;
     }
     if (answeredWithError()) {
-        qCInfo(lcPageRequest) << "HTTP" << httpStatus() << "from" << url;
+        qCInfo(lcRequests) << "HTTP" << httpStatus() << "from" << url;
         return Answer::NoText;
     }
     if (!browser->hasDocument()) {
-        qCInfo(lcPageRequest) << "no page:" << url << browser->errorString();
+        qCInfo(lcRequests) << "no page:" << url << browser->errorString();
         return Answer::NoText;
     }
     text = browser->bodyText();

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+
+// The agent's requests to the server and what came of them.
+Q_DECLARE_LOGGING_CATEGORY(lcRequests)
 
 class Browser;
 class LightBrowser;
