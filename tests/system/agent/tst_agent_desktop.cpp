@@ -175,19 +175,12 @@ void TestAgentDesktop::closingTheWindowAsksTheExitQuestion()
     const QString id = DesktopWindows::windowsOf(agent.pid(), MessageWindowTitle).value(0);
     QVERIFY(DesktopWindows::typeInto(id, {QStringLiteral("alt+F4")}));
     DesktopWindows::Window question;
-    QString questionId;
     QVERIFY2(QTest::qWaitFor([&] {
-        for (const QString &candidate : DesktopWindows::windowsOf(agent.pid(), QStringLiteral("^提示$"))) {
-            question = DesktopWindows::window(candidate);
-            if (question.viewable) {
-                questionId = candidate;
-                return true;
-            }
-        }
-        return false;
+        question = DesktopWindows::viewableWindowOf(agent.pid(), QStringLiteral("^提示$"));
+        return question.found;
     }, 15000), "no exit question");
     QVERIFY2(DesktopWindows::workArea().contains(question.frame()), qPrintable(describe(question.frame())));
-    QVERIFY(DesktopWindows::typeInto(questionId, {key}));
+    QVERIFY(DesktopWindows::typeInto(question.id, {key}));
 
     if (ends) {
         QVERIFY(QTest::qWaitFor([&] { return !agent.isRunning(); }, 15000));

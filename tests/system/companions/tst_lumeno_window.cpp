@@ -106,11 +106,8 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         // Framed by the window manager, the whole window lies inside the work area.
-        DesktopWindows::Window shown;
-        QVERIFY(QTest::qWaitFor([&] {
-            shown = DesktopWindows::window(form.winId());
-            return shown.viewable && !shown.extents.isNull();
-        }, 10000));
+        const DesktopWindows::Window shown = DesktopWindows::framedWindow(form.winId());
+        QVERIFY(shown.found);
         QVERIFY(DesktopWindows::workArea().contains(shown.frame()));
 
         QVERIFY(loaded(form));

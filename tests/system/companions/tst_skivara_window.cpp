@@ -163,11 +163,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_COMPARE(DesktopWindows::title(quint32(form.winId())), std::optional<QString>(form.windowTitle()));
         // Framed by the window manager, the whole window lies inside the work area.
-        DesktopWindows::Window shown;
-        QVERIFY(QTest::qWaitFor([&] {
-            shown = DesktopWindows::window(form.winId());
-            return shown.viewable && !shown.extents.isNull();
-        }, 10000));
+        const DesktopWindows::Window shown = DesktopWindows::framedWindow(form.winId());
+        QVERIFY(shown.found);
         QVERIFY(DesktopWindows::workArea().contains(shown.frame()));
 
         QTRY_VERIFY_WITH_TIMEOUT(form.panelText(0).startsWith(QStringLiteral("速度:")), 30000);

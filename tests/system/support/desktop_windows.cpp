@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace DesktopWindows {
 
@@ -63,6 +64,7 @@ Window window(const QString &id)
         const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
         return re.match(text).captured(1).toInt();
     };
+    w.id = id;
     w.found = true;
     w.client = QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"),
                      number("Width"), number("Height"));
@@ -76,6 +78,17 @@ Window window(const QString &id)
 Window window(unsigned long long id)
 {
     return window(QStringLiteral("0x") + QString::number(id, 16));
+}
+
+Window framedWindow(unsigned long long id, int timeoutMs)
+{
+    Window shown;
+    if (QTest::qWaitFor([&] {
+            shown = window(id);
+            return shown.viewable && !shown.extents.isNull();
+        }, timeoutMs))
+        return shown;
+    return {};
 }
 
 QStringList windowsOf(qint64 pid, const QString &titlePattern)

@@ -18,6 +18,7 @@ QRect workArea();
 
 struct Window
 {
+    QString id;            // as the desktop's tools take it
     bool found = false;
     bool viewable = false; // mapped, its parents too
     QRect client;          // the window's own area, in screen coordinates
@@ -26,6 +27,9 @@ struct Window
 };
 Window window(const QString &id);
 Window window(unsigned long long id);
+// The window once it is mapped and the window manager has framed it; found is false when
+// that did not happen within the time.
+Window framedWindow(unsigned long long id, int timeoutMs = 10000);
 
 // The top-level windows of a process whose title matches the pattern (empty: any).
 QStringList windowsOf(qint64 pid, const QString &titlePattern = {});
