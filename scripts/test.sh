@@ -19,10 +19,29 @@ run_tests() {
   return $result
 }
 
+# The end of each failed test's output, from CTest's log of the run in build folder $1. The
+# whole output scrolled past long before the run ended; a CI excerpt shows the end of the log.
+failed_output() {
+  local log="$1/Testing/Temporary/LastTest.log" list="$1/Testing/Temporary/LastTestsFailed.log"
+  [ -f "$list" ] && [ -f "$log" ] || return 0
+  local name
+  while IFS=: read -r _ name; do
+    echo "test: ==== end of the output of $name ($1) ===="
+    awk -v name="$name" '
+      $0 ~ "^[0-9]+/[0-9]+ Test: " && $NF == name { inside = 1 }
+      inside { print }
+      inside && index($0, "\"" name "\" end time:") == 1 { inside = 0 }
+    ' "$log" | tail -n "${FAILED_OUTPUT_LINES:-120}"
+  done < "$list"
+}
+
 status=0
-run_tests "${BUILD_DIR:-$here/build}" "$@" || status=1
+failed=()
+run_tests "${BUILD_DIR:-$here/build}" "$@" || { status=1; failed+=("${BUILD_DIR:-$here/build}"); }
 if [ "$SANITIZE" = 1 ]; then
-  run_tests "${SANITIZE_BUILD_DIR:-$here/build-asan}" "$@" || status=1
+  run_tests "${SANITIZE_BUILD_DIR:-$here/build-asan}" "$@" \
+    || { status=1; failed+=("${SANITIZE_BUILD_DIR:-$here/build-asan}"); }
 fi
+for dir in "${failed[@]}"; do failed_output "$dir"; done
 echo "test: $((SECONDS - start)) s in all"
 exit $status
