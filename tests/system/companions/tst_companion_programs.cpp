@@ -53,15 +53,12 @@ quint32 windowTitled(const ProgramRun &program, const QString &caption, int time
 }
 
 // Presses Return in the program's message box titled caption, as a user would: the box
-// is looked for on the display (among that program's windows alone, as other tests
-// share the display) and given the keyboard first.
+// is looked for on the display (among that program's windows alone, as the test's other
+// programs show boxes of their own) and given the keyboard first.
 bool answerBox(const ProgramRun &program, const QString &caption)
 {
     const quint32 window = windowTitled(program, caption);
-    if (window == 0)
-        return false;
-    QProcess::execute(QStringLiteral("xdotool"), {"windowfocus", "--sync", QString::number(window)});
-    return QProcess::execute(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "Return"}) == 0;
+    return window != 0 && DesktopWindows::typeInto(QString::number(window), {QStringLiteral("Return")});
 }
 
 // Looks the window up every 100 ms. (A look-up waits on the bus in an event loop of its
