@@ -35,13 +35,14 @@ failed_output() {
   done < "$list"
 }
 
-status=0
-failed=()
-run_tests "${BUILD_DIR:-$here/build}" "$@" || { status=1; failed+=("${BUILD_DIR:-$here/build}"); }
+builds=("${BUILD_DIR:-$here/build}")
 if [ "$SANITIZE" = 1 ]; then
-  run_tests "${SANITIZE_BUILD_DIR:-$here/build-asan}" "$@" \
-    || { status=1; failed+=("${SANITIZE_BUILD_DIR:-$here/build-asan}"); }
+  builds+=("${SANITIZE_BUILD_DIR:-$here/build-asan}")
 fi
+failed=()
+for dir in "${builds[@]}"; do
+  run_tests "$dir" "$@" || failed+=("$dir")
+done
 for dir in "${failed[@]}"; do failed_output "$dir"; done
 echo "test: $((SECONDS - start)) s in all"
-exit $status
+[ "${#failed[@]}" = 0 ]
